@@ -1,0 +1,53 @@
+// The [DRELL] section of TAMB.INI in the program directory: the LOGFILE
+// switch and one GATEWAY line per configured gateway,
+//
+//   GATEWAY domain netdir spooldir tambnode uucpnode
+//
+// Every reader opens the file, reads it from its first line and closes it
+// again; nothing is cached.  A reader that cannot open the file stops the
+// program (fatal_error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace drell {
+
+// One configured gateway.  Fields keep at most their widths in characters.
+struct gateway_rec {
+  static constexpr std::size_t kDomainWidth = 79;
+  static constexpr std::size_t kNodeWidth = 5;
+
+  std::string domain;    // mail domain, as written
+  std::string netdir;    // BBS network directory: separator added, upper case
+  std::string spooldir;  // UUCP spool directory: likewise
+  std::string uucpnode;  // node of the gateway: fromsys of every packet (5th token)
+  std::string tambnode;  // node the packets go to: tosys (4th token)
+};
+
+// Line read limits of the readers.
+constexpr std::size_t kIniLineLimit = 254;
+constexpr std::size_t kGatewayLineLimit = 126;
+
+// Reads LOGFILE into `logging` (unchanged without a section header or a
+// LOGFILE line after it).
+void read_ini(const std::string& path, std::uint16_t& logging);
+
+// Loads into `gateway` the first GATEWAY line one of whose fields begins
+// with `known`, ignoring case; the last GATEWAY line when none does; nothing
+// when there is no GATEWAY line.  Stops the program without a section header.
+void get_gateway(const std::string& path, std::string_view known, gateway_rec& gateway);
+
+// The number of GATEWAY lines after the section header, up to the first
+// line that begins with '['.
+std::uint16_t count_gateways(const std::string& path);
+
+// Loads the i-th GATEWAY line (from 1; the first for i below 1) into
+// `gateway`; leaves it as it was when there are fewer lines.
+void get_gate(const std::string& path, std::int16_t i, gateway_rec& gateway);
+
+// Fills all five fields from one GATEWAY line as read.
+void load_gateway_line(std::string_view line, gateway_rec& gateway);
+
+}  // namespace drell

@@ -1,0 +1,39 @@
+#include "common/text.h"
+
+namespace drell {
+
+std::string_view c_text(std::string_view line) {
+  std::string_view::size_type nul = line.find('\0');
+  return nul == std::string_view::npos ? line : line.substr(0, nul);
+}
+
+std::string_view cut_line_end(std::string_view text) {
+  std::string_view::size_type end = text.find_first_of("\r\n");
+  return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+std::string trim(std::string_view text) {
+  std::string_view::size_type first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string();
+  return std::string(cut_line_end(text.substr(first)));
+}
+
+std::string fit(std::string_view text, std::size_t width) {
+  return std::string(text.substr(0, width));
+}
+
+std::uint16_t atol16(std::string_view text) {
+  std::size_t i = 0;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  while (i < text.size() && space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;  // the exact value modulo 65536
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = (value * 10 + static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFFu;
+  }
+  if (negative) value = (0x10000u - value) & 0xFFFFu;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace drell

@@ -1,0 +1,45 @@
+// Small text helpers shared by both programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace drell {
+
+// The text up to its first NUL byte: a line read from a file is a C text.
+std::string_view c_text(std::string_view line);
+
+// The text from its first character that is not a blank (tabs are not
+// skipped), cut at its first CR and at its first LF.
+std::string trim(std::string_view text);
+
+// The text cut at its first CR and at its first LF.
+std::string_view cut_line_end(std::string_view text);
+
+// The first `width` characters of a text (all of a shorter one): a text put
+// into a fixed field keeps what fits.
+std::string fit(std::string_view text, std::size_t width);
+
+// A decimal number read as atol reads it (leading white space, an optional
+// sign, the digits up to the first other character, 0 without digits),
+// kept by the low 16 bits of its exact value, however long the digits run.
+std::uint16_t atol16(std::string_view text);
+
+// The text split at every run of the delimiter characters, as strtok does:
+// empty tokens never appear.  At most `max` tokens are returned.
+template <typename Out>
+void split_tokens(std::string_view text, std::string_view delimiters, std::size_t max, Out out) {
+  std::size_t i = 0, count = 0;
+  while (count < max) {
+    i = text.find_first_not_of(delimiters, i);
+    if (i == std::string_view::npos) break;
+    std::size_t end = text.find_first_of(delimiters, i);
+    if (end == std::string_view::npos) end = text.size();
+    out(text.substr(i, end - i));
+    ++count;
+    i = end;
+  }
+}
+
+}  // namespace drell

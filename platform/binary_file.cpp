@@ -1,0 +1,72 @@
+#include "platform/binary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos_name.h"
+
+namespace dos {
+
+std::unique_ptr<BinaryFile> BinaryFile::open_read(std::string_view name) {
+  std::string host = resolve(name);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
+}
+
+std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string templ = (dir != nullptr && *dir != '\0') ? dir : P_tmpdir;
+  templ += "/drellXXXXXX";
+  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  ::unlink(templ.c_str());  // gone once closed, whatever ends the program
+  return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
+}
+
+BinaryFile::~BinaryFile() { ::close(fd_); }
+
+bool BinaryFile::write(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+long BinaryFile::read(char* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd_, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+bool BinaryFile::rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+
+std::int64_t BinaryFile::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+}  // namespace dos

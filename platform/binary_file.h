@@ -1,0 +1,39 @@
+// Files read and written byte for byte (DOS binary mode).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+class BinaryFile {
+ public:
+  // Opens a DOS-style name for binary reading; nullptr when it cannot be
+  // opened (a directory cannot be opened either).
+  static std::unique_ptr<BinaryFile> open_read(std::string_view name);
+  // An anonymous file open for reading and writing, gone when it is closed
+  // or the program ends (tmpfile).  nullptr when none can be made.
+  static std::unique_ptr<BinaryFile> anonymous();
+
+  ~BinaryFile();
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  // Writes all bytes at the current position; false on a failed or short write.
+  bool write(std::string_view bytes);
+  // Reads up to `size` bytes, fewer only at the end of the file.  Returns the
+  // count read, or -1 on a read error.
+  long read(char* data, std::size_t size);
+  // Positions the file at its start.
+  bool rewind();
+  // The size of the file in bytes (filesize), -1 on failure; the position is kept.
+  std::int64_t size() const;
+
+ private:
+  explicit BinaryFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace dos {
+
+void clear_screen() {
+  if (::isatty(STDOUT_FILENO)) print("\x1b[H\x1b[2J");
+}
+
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void flush_output() { std::fflush(stdout); }
+
+void start_up() { std::signal(SIGXFSZ, SIG_IGN); }
+
+}  // namespace dos

@@ -1,0 +1,35 @@
+// Directory search by wildcard pattern (findfirst, findnext).
+//
+// The pattern's directory part is resolved as any DOS-style name; its last
+// component may hold '*' (any run of characters) and '?' (one character),
+// matched ignoring the case of ASCII letters.  Only ordinary files are taken:
+// directories and hidden names (those beginning with '.') are passed over.
+// Names come in byte order as the directory held them when the search
+// began; one that is gone by its turn is passed over.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+class DirSearch {
+ public:
+  explicit DirSearch(std::string_view pattern);
+
+  // The next matching name (the entry's own name, without directory);
+  // false when there is none left.
+  bool next(std::string& name);
+
+ private:
+  std::string dir_;  // host directory, ending in '/' or empty
+  std::vector<std::string> names_;
+  std::size_t at_ = 0;
+};
+
+// The wildcard rule of the search, on its own.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+}  // namespace dos

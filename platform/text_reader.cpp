@@ -1,0 +1,117 @@
+#include "platform/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_name.h"
+
+namespace dos {
+namespace {
+constexpr char kCr = '\r';
+constexpr char kCtrlZ = '\x1a';
+constexpr std::size_t kChunk = 64 * 1024;
+}  // namespace
+
+std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
+  std::string host = resolve(name);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<TextReader>(new TextReader(fd, true));
+}
+
+std::unique_ptr<TextReader> TextReader::standard_input() {
+  return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false));
+}
+
+TextReader::TextReader(int fd, bool owned) : fd_(fd), owned_(owned) {}
+
+TextReader::~TextReader() {
+  if (owned_) ::close(fd_);
+}
+
+bool TextReader::fill() {
+  if (ended_) return false;
+  char raw[kChunk];
+  ssize_t n;
+  do {
+    n = ::read(fd_, raw, sizeof raw);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    failed_ = true;
+    ended_ = true;
+    return false;
+  }
+  if (n == 0) {
+    ended_ = true;
+    return false;
+  }
+  if (start_ > 0) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    if (raw[i] == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    if (raw[i] != kCr) buffer_.push_back(raw[i]);
+  }
+  return true;
+}
+
+bool TextReader::read_line(std::string& line, std::size_t limit) {
+  line.clear();
+  if (limit == 0) return true;
+  std::size_t scanned = 0;  // bytes after start_ known to hold no LF
+  for (;;) {
+    std::size_t avail = buffer_.size() - start_;
+    std::string::size_type lf = buffer_.find('\n', start_ + scanned);
+    std::size_t take = 0;
+    if (lf != std::string::npos && lf - start_ < limit) {
+      take = lf - start_ + 1;
+    } else if (avail >= limit) {
+      take = limit;
+    }
+    if (take > 0) {
+      line.assign(buffer_, start_, take);
+      start_ += take;
+      return true;
+    }
+    scanned = avail;
+    if (!fill()) {
+      if (buffer_.size() == start_) return false;
+      line.assign(buffer_, start_, std::string::npos);
+      start_ = buffer_.size();
+      return true;
+    }
+  }
+}
+
+bool TextReader::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  buffer_.clear();
+  start_ = 0;
+  ended_ = false;
+  failed_ = false;
+  return true;
+}
+
+std::string to_dos_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace dos

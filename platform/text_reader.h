@@ -1,0 +1,50 @@
+// A file or standard input read in DOS text mode: every CR byte is dropped
+// wherever it stands, and the first Ctrl-Z byte ends the stream.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+class TextReader {
+ public:
+  // Opens a DOS-style name for text reading; nullptr when it cannot be
+  // opened (a directory cannot be opened either).
+  static std::unique_ptr<TextReader> open(std::string_view name);
+  // Reads the process's standard input.  The descriptor is not closed.
+  static std::unique_ptr<TextReader> standard_input();
+
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Reads one line as fgets does with a buffer of limit+1 bytes: up to and
+  // including the next LF, or `limit` characters when no LF comes first, or
+  // what is left before the end.  The text may hold NUL bytes.  Returns false
+  // when nothing is left (or on a read error, see failed()).
+  bool read_line(std::string& line, std::size_t limit);
+
+  // Back to the start of the stream (files only).  Returns false on failure.
+  bool rewind();
+
+  // A read failed (not the end of the stream).
+  bool failed() const { return failed_; }
+
+ private:
+  TextReader(int fd, bool owned);
+  bool fill();
+
+  int fd_;
+  bool owned_;
+  bool ended_ = false;   // end of file or Ctrl-Z reached
+  bool failed_ = false;
+  std::string buffer_;   // translated bytes not yet returned
+  std::size_t start_ = 0;
+};
+
+// The bytes of a text as DOS text mode writes them: each LF becomes CR LF.
+std::string to_dos_text(std::string_view text);
+
+}  // namespace dos

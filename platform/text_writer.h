@@ -1,0 +1,44 @@
+// A new file written in DOS text mode: every LF written becomes CR LF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+class TextWriter {
+ public:
+  enum class Outcome { created, exists, failed };
+
+  // Creates the file exclusively: an existing file of that name (in any
+  // letter case) is never overwritten.  nullptr with `outcome` exists when
+  // the name is taken, failed when the file cannot be made for another reason.
+  static std::unique_ptr<TextWriter> create_new(std::string_view name, Outcome& outcome);
+
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Writes the text in DOS form.  False once a write has failed.
+  bool write(std::string_view text);
+  // The bytes written so far, as they stand in the file (filesize).
+  std::int64_t size() const { return written_; }
+  // Writes what is buffered and closes the file; false on any failure.
+  bool close();
+
+ private:
+  explicit TextWriter(int fd) : fd_(fd) {}
+  bool flush();
+
+  int fd_;
+  bool ok_ = true;
+  std::int64_t written_ = 0;
+  std::string buffer_;
+};
+
+// Deletes a file (unlink of the resolved name).  False when it could not.
+bool remove_file(std::string_view name);
+
+}  // namespace dos

@@ -1,0 +1,17 @@
+// The optional alias file ALIASES in the program directory: lines of a key
+// and a target, separated by blanks.  The first line whose key begins the
+// recipient text (ignoring case) gives the target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sarvel {
+
+constexpr std::size_t kAliasLineLimit = 126;
+
+// The upper-cased target for recipient `s`, or empty when ALIASES is
+// missing or no key matches.  Never reports an error.
+std::string get_alias(const std::string& path, std::string_view s);
+
+}  // namespace sarvel

@@ -1,0 +1,33 @@
+// Taking one message in from standard input: the header lines up to the
+// empty line, then the body spooled with CR LF line ends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+#include <string>
+
+#include "platform/binary_file.h"
+#include "platform/text_reader.h"
+#include "sarvel/message.h"
+
+namespace sarvel {
+
+constexpr std::size_t kHeaderChunk = 255;
+constexpr std::size_t kBodyChunk = 254;
+
+// The recipients of a "To:" line as read (a C text, LF included).
+std::vector<std::string> split_recipients(std::string_view line);
+
+// Scans header lines until the empty line or the end of the input.
+void read_header(dos::TextReader& in, message& msg);
+
+enum class spool_result { ok, write_failed, read_failed };
+
+// Copies the rest of the input into the spool file, each line ending in
+// CR LF, and sets `spooled` to the byte count of the spooled body.  Once the
+// body is past the size limit the rest is read but no longer written: the
+// message will be dropped.
+spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled);
+
+}  // namespace sarvel
