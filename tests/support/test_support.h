@@ -1,0 +1,53 @@
+// Helpers for tests: temporary trees, whole-file reads and writes, and
+// running the real programs with argv[0] pointing into a program directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The directory, ending in '/'.
+  const std::string& path() const { return path_; }
+  // path() + rel.
+  std::string operator/(std::string_view rel) const { return path_ + std::string(rel); }
+
+ private:
+  std::string path_;
+};
+
+// Writes a file whole, creating missing parent directories.
+void write_file(const std::string& path, std::string_view bytes);
+// The bytes of a file; empty when it is missing (see file_exists).
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+void make_dirs(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& path);
+
+struct run_options {
+  std::string argv0;                 // what the program sees as argv[0]
+  std::string input;                 // bytes on standard input
+  std::vector<std::string> env;      // the whole environment, "NAME=value"
+  std::string cwd;                   // working directory; empty: unchanged
+  long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: none
+};
+
+struct run_result {
+  int status = -1;                   // exit status; -1 when killed by a signal
+  std::string out;                   // standard output
+  std::string err;                   // standard error
+};
+
+run_result run_program(const std::string& binary, const run_options& options);
+
+}  // namespace test_support
