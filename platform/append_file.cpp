@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos_name.h"
+#include "platform/fd_io.h"
 
 namespace dos {
 namespace {
@@ -27,17 +28,6 @@ int open_or_create(const std::string& host, bool& created) {
       return fd;
     }
   }
-}
-
-bool write_all(int fd, const char* p, std::size_t left) {
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace

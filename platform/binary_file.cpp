@@ -8,19 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos_name.h"
+#include "platform/fd_io.h"
 
 namespace dos {
 
 std::unique_ptr<BinaryFile> BinaryFile::open_read(std::string_view name) {
-  std::string host = resolve(name);
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_readable(name);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
   return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
 }
 
@@ -36,18 +30,7 @@ std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
 
 BinaryFile::~BinaryFile() { ::close(fd_); }
 
-bool BinaryFile::write(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool BinaryFile::write(std::string_view bytes) { return write_all(fd_, bytes.data(), bytes.size()); }
 
 long BinaryFile::read(char* data, std::size_t size) {
   std::size_t got = 0;

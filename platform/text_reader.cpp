@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/dos_name.h"
+#include "platform/fd_io.h"
 
 namespace dos {
 namespace {
@@ -16,14 +16,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
-  std::string host = resolve(name);
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_readable(name);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
   return std::unique_ptr<TextReader>(new TextReader(fd, true));
 }
 

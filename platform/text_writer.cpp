@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos_name.h"
+#include "platform/fd_io.h"
 
 namespace dos {
 namespace {
@@ -29,18 +30,7 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::flush() {
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (ok_ && left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok_ = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (ok_) ok_ = write_all(fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
   return ok_;
 }
