@@ -27,6 +27,15 @@ int open_or_create(const std::string& host, bool& created) {
       created = fd >= 0;
       return fd;
     }
+    // The name exists but does not open: a symbolic link to a missing file,
+    // which O_EXCL never follows.  Create the file it points to, as an
+    // append open does; without this the loop would never end.
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      created = fd >= 0;
+      return fd;
+    }
   }
 }
 

@@ -1,0 +1,172 @@
+#include "platform/append_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/console.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::file_exists;
+using test_support::make_dirs;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+// True when another open of the file can take the exclusive lock now.
+bool lock_is_free(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+TEST(AppendFile, CreatesAMissingFileAndAppendsToAnExistingOne) {
+  TempDir dir;
+  make_dirs(dir / "net");
+  {
+    auto f = dos::AppendFile::open(dir / "NET/P28.NET");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->created());
+    EXPECT_EQ(f->host_path(), dir / "net/P28.NET");
+    EXPECT_EQ(f->size(), 0);
+    EXPECT_TRUE(f->write("one"));
+    EXPECT_TRUE(f->commit(true));
+  }
+  {
+    auto f = dos::AppendFile::open(dir / "NET\\p28.net");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->created());
+    EXPECT_EQ(f->host_path(), dir / "net/P28.NET");
+    EXPECT_EQ(f->size(), 3);
+    EXPECT_TRUE(f->write(std::string("\0\r\n", 3)));
+    EXPECT_TRUE(f->commit(false));
+  }
+  EXPECT_EQ(read_file(dir / "net/P28.NET"), std::string("one\0\r\n", 6));
+}
+
+TEST(AppendFile, HoldsAnExclusiveLockUntilClosed) {
+  TempDir dir;
+  write_file(dir / "P.NET", "");
+  auto f = dos::AppendFile::open(dir / "P.NET");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(lock_is_free(dir / "P.NET"));
+  EXPECT_TRUE(f->commit(false));
+  EXPECT_TRUE(lock_is_free(dir / "P.NET"));
+  f = dos::AppendFile::open(dir / "P.NET");
+  ASSERT_NE(f, nullptr);
+  f->abandon();
+  EXPECT_TRUE(lock_is_free(dir / "P.NET"));
+}
+
+TEST(AppendFile, AbandonAndDestructionCutBackToTheSizeAtTheOpen) {
+  TempDir dir;
+  const std::string big(20000, 'b');  // more than is buffered: reaches the file
+  write_file(dir / "P.NET", "keep");
+  {
+    auto f = dos::AppendFile::open(dir / "P.NET");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->write(big));
+    EXPECT_GT(f->size(), 4);
+    f->abandon();
+  }
+  EXPECT_EQ(read_file(dir / "P.NET"), "keep");
+  {
+    auto f = dos::AppendFile::open(dir / "P.NET");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->write(big));
+    ASSERT_TRUE(f->write("small"));
+  }  // neither committed nor abandoned
+  EXPECT_EQ(read_file(dir / "P.NET"), "keep");
+  EXPECT_TRUE(lock_is_free(dir / "P.NET"));
+}
+
+TEST(AppendFile, CannotOpenADirectoryOrInAMissingDirectory) {
+  TempDir dir;
+  make_dirs(dir / "net");
+  EXPECT_EQ(dos::AppendFile::open(dir / "NET"), nullptr);
+  EXPECT_EQ(dos::AppendFile::open(dir / "NOPE/P28.NET"), nullptr);
+}
+
+TEST(AppendFile, LinkToAMissingFileCreatesItsTarget) {
+  TempDir dir;
+  ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "P28.NET").c_str()), 0);
+  auto f = dos::AppendFile::open(dir / "P28.NET");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->created());
+  EXPECT_TRUE(f->write("x"));
+  EXPECT_TRUE(f->commit(true));
+  EXPECT_EQ(read_file(dir / "target"), "x");
+  // A link into a missing directory cannot be created.
+  ASSERT_EQ(::symlink((dir / "nodir/t").c_str(), (dir / "P1.NET").c_str()), 0);
+  EXPECT_EQ(dos::AppendFile::open(dir / "P1.NET"), nullptr);
+}
+
+TEST(AppendFile, FailingWritesOnAFullDeviceAreReported) {
+  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  ASSERT_EQ(::symlink("/dev/full", (dir / "P28.NET").c_str()), 0);
+  auto f = dos::AppendFile::open(dir / "P28.NET");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->write("small"));  // only buffered yet
+  EXPECT_FALSE(f->commit(false));
+  f = dos::AppendFile::open(dir / "P28.NET");
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->write(std::string(20000, 'x')));
+  EXPECT_FALSE(f->write("more"));
+  EXPECT_FALSE(f->commit(false));
+}
+
+// In a child below a file-size limit: a record that passes the limit is
+// written short, and the file must be cut back to what it held before.
+// The child's exit status tells what it saw: bit 0 the commit succeeded,
+// bit 1 a write reported a failure, bit 2 the open failed.
+int append_under_limit(const std::string& name, std::size_t record, rlim_t limit) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    dos::start_up();  // SIGXFSZ ignored: the write fails with EFBIG instead
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(100);
+    auto f = dos::AppendFile::open(name);
+    if (!f) ::_exit(4);
+    int status = 0;
+    if (!f->write(std::string(record, 'r'))) status |= 2;
+    if (f->commit(false)) status |= 1;
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AppendFile, ShortWriteCutsTheFileBackAndFails) {
+  TempDir dir;
+  write_file(dir / "P.NET", std::string(60, 'o'));
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 100, 100), 0);       // fails at commit
+  EXPECT_EQ(read_file(dir / "P.NET"), std::string(60, 'o'));
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 20000, 10000), 2);   // fails at the write
+  EXPECT_EQ(read_file(dir / "P.NET"), std::string(60, 'o'));
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 40, 100), 1);        // fits
+  EXPECT_EQ(read_file(dir / "P.NET").size(), 100u);
+}
+
+TEST(SyncFile, FlushesAnExistingFileAndItsDirectory) {
+  TempDir dir;
+  write_file(dir / "f", "x");
+  EXPECT_TRUE(dos::sync_file(dir / "f"));
+  EXPECT_TRUE(dos::sync_directory_of(dir / "f"));
+  EXPECT_FALSE(dos::sync_file(dir / "missing"));
+  EXPECT_FALSE(dos::sync_directory_of(dir / "nodir/f"));
+}
+
+}  // namespace

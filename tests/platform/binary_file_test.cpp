@@ -1,0 +1,64 @@
+#include "platform/binary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::list_dir;
+using test_support::make_dirs;
+using test_support::TempDir;
+using test_support::write_file;
+
+TEST(BinaryFile, ReadsByteForByteByDosName) {
+  TempDir dir;
+  const std::string bytes("\r\n\x1a\0\xff" "end\r", 9);
+  write_file(dir / "bbs/config.dat", bytes);
+  auto f = dos::BinaryFile::open_read(dir / "BBS\\CONFIG.DAT");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->size(), 9);
+  char buf[16];
+  EXPECT_EQ(f->read(buf, 4), 4);
+  EXPECT_EQ(f->size(), 9);  // the position stays
+  EXPECT_EQ(f->read(buf + 4, sizeof buf - 4), 5);  // fewer only at the end
+  EXPECT_EQ(std::string(buf, 9), bytes);
+  EXPECT_EQ(f->read(buf, sizeof buf), 0);
+  ASSERT_TRUE(f->rewind());
+  EXPECT_EQ(f->read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "\r\n");
+}
+
+TEST(BinaryFile, CannotOpenADirectoryOrAMissingFile) {
+  TempDir dir;
+  make_dirs(dir / "sub");
+  EXPECT_EQ(dos::BinaryFile::open_read(dir / "SUB"), nullptr);
+  EXPECT_EQ(dos::BinaryFile::open_read(dir / "MISSING"), nullptr);
+}
+
+TEST(BinaryFile, AnonymousFileLeavesNoNameBehind) {
+  TempDir tmp;
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old != nullptr ? old : "";
+  ::setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto f = dos::BinaryFile::anonymous();
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(list_dir(tmp.path()).empty());
+  const std::string body(100000, 'q');
+  EXPECT_TRUE(f->write(body));
+  EXPECT_TRUE(f->write("\n"));
+  EXPECT_EQ(f->size(), 100001);
+  ASSERT_TRUE(f->rewind());
+  std::string back(100001, '\0');
+  EXPECT_EQ(f->read(back.data(), back.size()), 100001);
+  EXPECT_EQ(back, body + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "platform/dos_name.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::make_dirs;
+using test_support::TempDir;
+using test_support::write_file;
+
+TEST(Resolve, ComponentsMatchIgnoringCaseAndBothSlashesSeparate) {
+  TempDir dir;
+  write_file(dir / "bbs/net/p28.net", "");
+  write_file(dir / "bbs/Spool/x.dat", "");
+  const std::string& d = dir.path();
+  struct {
+    std::string name, host;
+  } cases[] = {
+      {d + "bbs/net/p28.net", d + "bbs/net/p28.net"},
+      {d + "BBS/NET/P28.NET", d + "bbs/net/p28.net"},
+      {d + "BBS\\NET\\P28.NET", d + "bbs/net/p28.net"},
+      {d + "bbs\\Net/P28.net", d + "bbs/net/p28.net"},
+      {d + "BBS/SPOOL/X.DAT", d + "bbs/Spool/x.dat"},
+      // A missing last component keeps its spelling, in the resolved directory.
+      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET"},
+      // A missing directory keeps its spelling, and so does all after it.
+      {d + "BBS/NOPE/Q/P1.NET", d + "bbs/NOPE/Q/P1.NET"},
+      {d + "BBS/NET/", d + "bbs/net/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::resolve(c.name), c.host) << c.name;
+}
+
+TEST(Resolve, ExactSpellingFirstThenFirstInByteOrder) {
+  TempDir dir;
+  write_file(dir / "d/abc", "");
+  write_file(dir / "d/ABC", "");
+  write_file(dir / "d/Abc", "");
+  make_dirs(dir / "n/net");
+  make_dirs(dir / "n/NeT");
+  write_file(dir / "n/net/file", "");
+  EXPECT_EQ(dos::resolve(dir / "d/Abc"), dir / "d/Abc");
+  EXPECT_EQ(dos::resolve(dir / "d/abc"), dir / "d/abc");
+  EXPECT_EQ(dos::resolve(dir / "d/aBC"), dir / "d/ABC");  // 'A' < 'a'
+  EXPECT_EQ(dos::resolve(dir / "n/NET/FILE"), dir / "n/NeT/FILE");
+  EXPECT_EQ(dos::resolve(dir / "n/net/FILE"), dir / "n/net/file");
+}
+
+TEST(Resolve, ADirectoryThatDidNotResolveIsLookedUpAgain) {
+  TempDir dir;
+  make_dirs(dir / "bbs");
+  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/NET/P28.NET");
+  make_dirs(dir / "bbs/net");
+  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
+  // A file of the same name (a file is never remembered) comes and goes.
+  write_file(dir / "bbs/net/p28.net", "");
+  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/p28.net");
+  ::unlink((dir / "bbs/net/p28.net").c_str());
+  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
+}
+
+TEST(Resolve, RelativeNamesResolveAgainstTheCurrentDirectory) {
+  TempDir dir;
+  write_file(dir / "sub/tamb.ini", "");
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  std::string top = dos::resolve("SUB");
+  std::string inner = dos::resolve("SUB\\TAMB.INI");
+  std::string fresh = dos::resolve("NEW.TXT");
+  ASSERT_EQ(::chdir(old), 0);
+  dos::forget_resolved_directories();  // relative names stand for another directory now
+  EXPECT_EQ(top, "sub");
+  EXPECT_EQ(inner, "sub/tamb.ini");
+  EXPECT_EQ(fresh, "NEW.TXT");
+}
+
+TEST(WithSlashes, TurnsEveryBackslash) {
+  EXPECT_EQ(dos::with_slashes("C:\\BBS\\NET\\"), "C:/BBS/NET/");
+  EXPECT_EQ(dos::with_slashes("a/b"), "a/b");
+}
+
+}  // namespace

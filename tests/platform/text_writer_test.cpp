@@ -1,0 +1,77 @@
+#include "platform/text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::file_exists;
+using test_support::make_dirs;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+using Outcome = dos::TextWriter::Outcome;
+
+TEST(TextWriter, WritesLfAsCrLfAndCountsTheBytesInTheFile) {
+  TempDir dir;
+  Outcome outcome = Outcome::failed;
+  auto w = dos::TextWriter::create_new(dir / "TMP1.$$$", outcome);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(outcome, Outcome::created);
+  EXPECT_TRUE(w->write("Subject: x\n\nbody"));
+  EXPECT_EQ(w->size(), 18);
+  EXPECT_TRUE(w->write(std::string(20000, 'z') + "\n"));  // past the buffer
+  EXPECT_EQ(w->size(), 18 + 20002);
+  EXPECT_TRUE(w->close());
+  std::string bytes = read_file(dir / "TMP1.$$$");
+  EXPECT_EQ(bytes, "Subject: x\r\n\r\nbody" + std::string(20000, 'z') + "\r\n");
+  EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), 18 + 20002);
+}
+
+TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
+  TempDir dir;
+  write_file(dir / "tmp1.$$$", "old");
+  struct {
+    const char* name;
+  } cases[] = {{"tmp1.$$$"}, {"TMP1.$$$"}, {"Tmp1.$$$"}};
+  for (const auto& c : cases) {
+    Outcome outcome = Outcome::created;
+    EXPECT_EQ(dos::TextWriter::create_new(dir / c.name, outcome), nullptr) << c.name;
+    EXPECT_EQ(outcome, Outcome::exists) << c.name;
+  }
+  EXPECT_EQ(read_file(dir / "tmp1.$$$"), "old");
+  EXPECT_FALSE(file_exists(dir / "TMP1.$$$"));
+}
+
+TEST(TextWriter, FailsWhereNoFileCanBeMade) {
+  TempDir dir;
+  Outcome outcome = Outcome::created;
+  EXPECT_EQ(dos::TextWriter::create_new(dir / "NODIR/TMP1.$$$", outcome), nullptr);
+  EXPECT_EQ(outcome, Outcome::failed);
+}
+
+TEST(TextWriter, CreatesInTheResolvedDirectoryUnderTheNameAsBuilt) {
+  TempDir dir;
+  make_dirs(dir / "tmp");
+  Outcome outcome = Outcome::failed;
+  auto w = dos::TextWriter::create_new(dir / "TMP\\TMP2.$$$", outcome);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(file_exists(dir / "tmp/TMP2.$$$"));
+}
+
+TEST(RemoveFile, DeletesByDosNameAndReportsFailure) {
+  TempDir dir;
+  write_file(dir / "spool/d.dat", "x");
+  EXPECT_TRUE(dos::remove_file(dir / "SPOOL\\D.DAT"));
+  EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
+  EXPECT_FALSE(dos::remove_file(dir / "SPOOL\\D.DAT"));
+  EXPECT_FALSE(dos::remove_file(dir / "SPOOL"));  // a directory is not a file
+  EXPECT_FALSE(dos::remove_file(""));
+}
+
+}  // namespace
