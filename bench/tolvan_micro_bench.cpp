@@ -1,0 +1,71 @@
+// Micro-benchmarks of the news importer's inner loops: one NEWS.LST lookup
+// (the map is read afresh every time) and the parse pass over a batch.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/text_reader.h"
+#include "tolvan/batch_parse.h"
+#include "tolvan/newsgroup_map.h"
+
+namespace {
+
+struct scratch {
+  scratch() {
+    char templ[] = "/tmp/tolvan-bench-XXXXXX";
+    if (::mkdtemp(templ) == nullptr) std::abort();
+    dir = std::string(templ) + "/";
+  }
+  ~scratch() {
+    for (const char* f : {"NEWS.LST", "D.DAT"}) ::unlink((dir + f).c_str());
+    ::rmdir(dir.c_str());
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir + name, std::ios::binary) << bytes;
+  }
+  std::string dir;
+};
+
+void BM_find_subtype(benchmark::State& state) {
+  scratch s;
+  const int lines = static_cast<int>(state.range(0));
+  std::string map;
+  for (int i = 0; i < lines; ++i) map += std::to_string(i + 1) + " bench.area" + std::to_string(i) + ".talk\r\n";
+  s.write("NEWS.LST", map);
+  const std::string last = "bench.area" + std::to_string(lines - 1) + ".talk";
+  for (auto _ : state) benchmark::DoNotOptimize(tolvan::find_subtype(s.dir, last));
+}
+BENCHMARK(BM_find_subtype)->Arg(100)->Arg(500);
+
+class null_sink : public tolvan::article_sink {
+ public:
+  void begin_body() override {}
+  void body_line(std::string_view line) override { bytes += line.size(); }
+  void end_body(const tolvan::article_header&) override {}
+  std::size_t bytes = 0;
+};
+
+void BM_parse_batch(benchmark::State& state) {
+  scratch s;
+  std::string batch;
+  for (int a = 0; a < 1000; ++a) {
+    batch += "#! rnews 500\nFrom: user@site\nNewsgroups: bench.a,bench.b\nSubject: number " + std::to_string(a) +
+             "\nDate: today\n\n";
+    for (int l = 0; l < 20; ++l) batch += std::string(60, 'x') + "\n";
+  }
+  s.write("D.DAT", batch);
+  for (auto _ : state) {
+    auto in = dos::TextReader::open(s.dir + "D.DAT");
+    tolvan::article_header h;
+    null_sink sink;
+    tolvan::parse_batch(*in, h, sink);
+    benchmark::DoNotOptimize(sink.bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(BM_parse_batch);
+
+}  // namespace

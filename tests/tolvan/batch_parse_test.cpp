@@ -1,0 +1,155 @@
+// The parse pass: header and body states, header values that carry over,
+// the Newsgroups split and the 126-character reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/text_reader.h"
+#include "tests/support/test_support.h"
+#include "tolvan/batch_parse.h"
+
+namespace {
+
+// Renders each article as "from|subject|date|group,group|body".
+class recorder : public tolvan::article_sink {
+ public:
+  void begin_body() override {
+    EXPECT_FALSE(open_);
+    open_ = true;
+    body_.clear();
+  }
+  void body_line(std::string_view line) override {
+    EXPECT_TRUE(open_);
+    body_.append(line);
+  }
+  void end_body(const tolvan::article_header& h) override {
+    EXPECT_TRUE(open_);
+    open_ = false;
+    std::string groups;
+    for (const auto& g : h.newsgroups) groups += (groups.empty() ? "" : ",") + g;
+    articles.push_back(h.fromname + "|" + h.subject + "|" + h.datestr + "|" + groups + "|" + body_);
+  }
+  std::vector<std::string> articles;
+
+ private:
+  bool open_ = false;
+  std::string body_;
+};
+
+struct parsed {
+  std::vector<std::string> articles;
+  long count = 0;
+};
+
+parsed parse(const std::string& batch, tolvan::article_header header = {}) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "D.DAT", batch);
+  auto in = dos::TextReader::open(dir / "D.DAT");
+  parsed p;
+  p.count = tolvan::count_articles(*in);
+  EXPECT_TRUE(in->rewind());
+  recorder r;
+  EXPECT_TRUE(tolvan::parse_batch(*in, header, r));
+  p.articles = r.articles;
+  return p;
+}
+
+using list = std::vector<std::string>;
+using namespace std::string_literals;
+
+TEST(BatchParse, Articles) {
+  const std::string h126 = "X-Long: " + std::string(118, 'x');  // 126 characters
+  // As many one-letter names as one read holds: 57.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string many = "Newsgroups: ";
+  std::string fifty_joined;
+  for (int i = 0; i < 57; ++i) {
+    many += letters.substr(i, 1) + ",";
+    if (i < 50) fifty_joined += (i == 0 ? "" : ",") + letters.substr(i, 1);
+  }
+  ASSERT_EQ(many.size(), 126u);
+
+  struct batch_case {
+    const char* what;
+    std::string batch;
+    long count;
+    list articles;
+  };
+  const batch_case cases[] = {
+      {"two articles",
+       "#! rnews 50\nFrom: ann\nSubject: one\nDate: Mon\nNewsgroups: a.b,c.d\nPath: x\n\nline 1\n\nline 3\n"
+       "#! rnews 20\nSubject: two\n\nbody 2\n",
+       2, {"ann|one|Mon|a.b,c.d|line 1\n\nline 3\n", "ann|two|Mon|a.b,c.d|body 2\n"}},
+      {"CR LF lines read as LF lines",
+       "#! rnews 5\r\nFrom: ann\r\nNewsgroups: a\r\n\r\nx\r\ny\r\n", 1, {"ann|||a|x\ny\n"}},
+      {"Ctrl-Z ends the batch", "#! rnews 1\n\nx\n\x1ay\n#! rnews 1\n\nz\n", 1, {"||||x\n"}},
+      {"blanks alone are no blank line", "#! rnews 1\n  \nFrom: b\n\nx\n", 1, {"b||||x\n"}},
+      {"a 126-character line, then its line end alone opens the body",
+       "#! rnews 1\n" + h126 + "\nFrom: body\n\nx\n", 1, {"||||From: body\n\nx\n"}},
+      {"a long Newsgroups line: only its first read is split",
+       "#! rnews 1\nNewsgroups: " + std::string(110, 'n') + ",second,third\nFrom: a\n\nx\n", 1,
+       {"a|||" + std::string(110, 'n') + ",sec|x\n"}},
+      {"the rest of a long Newsgroups line alone is a blank line",
+       "#! rnews 1\nNewsgroups: " + std::string(114, 'n') + "\nFrom: body\n", 1,
+       {"|||" + std::string(114, 'n') + "|From: body\n"}},
+      {"Newsgroups delimiters", "#! rnews 1\nNewsgroups: a,b, c\n\nx\n", 1, {"|||a,b,c|x\n"}},
+      {"trailing comma and blank", "#! rnews 1\nNewsgroups: a, \n\nx\n", 1, {"|||a|x\n"}},
+      {"tab is part of a name", "#! rnews 1\nNewsgroups: a\tb,c\n\nx\n", 1, {"|||a\tb,c|x\n"}},
+      {"no names", "#! rnews 1\nNewsgroups: a\n\nx\n#! rnews 1\nNewsgroups: , ,\n\ny\n#! rnews 1\nNewsgroups:\n\nz\n",
+       3, {"|||a|x\n", "||||y\n", "||||z\n"}},
+      {"57 names keep 50", "#! rnews 1\n" + many + "\nFrom: body\n", 1, {"|||" + fifty_joined + "|From: body\n"}},
+      {"header names in any case; value one after the colon",
+       "#! rnews 1\nFROM: A\nsubject: s\nDATE: d\nnewsgroups: g\nFrom:John\n\nx\n", 1, {"ohn|s|d|g|x\n"}},
+      {"value of a line that ends early", "#! rnews 1\nFrom: a\nFrom:\nSubject:\n\nx\n", 1, {"||||x\n"}},
+      {"values keep 79 characters", "#! rnews 1\nSubject: " + std::string(100, 's') + "\n\nx\n", 1,
+       {"|" + std::string(79, 's') + "|||x\n"}},
+      {"separator in capitals; without its blank it is text",
+       "#! RNEWS 3\nFrom: a\n\nx\n#!rnews\n#! Rnews\n#!rnews\nFrom: b\n\ny\n", 2,
+       {"a||||x\n#!rnews\n", "b||||y\n"}},
+      {"a body opened straight after the separator keeps earlier values",
+       "#! rnews 1\nFrom: a\nSubject: s\n\nx\n#! rnews 1\n\ny\n", 2, {"a|s|||x\n", "a|s|||y\n"}},
+      {"header lines without a blank line make no article; their values carry",
+       "#! rnews 1\nFrom: lost\nSubject: kept\n#! rnews 1\nFrom: b\n\ny\n", 2, {"b|kept|||y\n"}},
+      {"a body line that starts an article ends the body; the next line is a header",
+       "#! rnews 1\n\nx\n#! rnews 1 trailing\nFrom: c\n\nz\n", 2, {"||||x\n", "c||||z\n"}},
+      {"last line without a line end belongs to the body", "#! rnews 1\n\nx\nlast", 1, {"||||x\nlast"}},
+      {"no blank line: no article", "#! rnews 1\nFrom: a\nSubject: b\n", 1, {}},
+      {"empty batch", "", 0, {}},
+      {"a body line ends at a NUL, line end included",
+       "#! rnews 1\n\nab\0cd\nef\n"s, 1, {"||||abef\n"}},
+      {"a header value ends at a NUL", "#! rnews 1\nFrom: ab\0cd\n\nx\n"s, 1, {"ab||||x\n"}},
+  };
+  for (const batch_case& c : cases) {
+    parsed p = parse(c.batch);
+    EXPECT_EQ(p.count, c.count) << c.what;
+    EXPECT_EQ(p.articles, c.articles) << c.what;
+  }
+}
+
+TEST(BatchParse, ValuesCarryIntoTheNextBatch) {
+  tolvan::article_header h;
+  h.fromname = "earlier";
+  h.newsgroups = {"g"};
+  EXPECT_EQ(parse("#! rnews 1\nSubject: s\n\nx\n", h).articles, list{"earlier|s||g|x\n"});
+}
+
+// A read that fails is not the end of the batch: the pass says so.
+TEST(BatchParse, ReadFailureIsReported) {
+  test_support::TempDir dir;
+  const int saved = ::dup(0);
+  const int d = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // reads fail with EISDIR
+  ASSERT_GE(d, 0);
+  ASSERT_EQ(::dup2(d, 0), 0);
+  auto in = dos::TextReader::standard_input();
+  tolvan::article_header h;
+  recorder r;
+  const bool ok = tolvan::parse_batch(*in, h, r);
+  ::dup2(saved, 0);
+  ::close(saved);
+  ::close(d);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(in->failed());
+  EXPECT_TRUE(r.articles.empty());
+}
+
+}  // namespace

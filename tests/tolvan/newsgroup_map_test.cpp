@@ -1,0 +1,74 @@
+// find_subtype: the NEWS.LST entries and the rule that picks one.
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "tests/tolvan/tolvan_test_util.h"
+#include "tolvan/newsgroup_map.h"
+
+namespace {
+
+struct map_case {
+  const char* what;
+  std::string map;
+  std::string newsgroup;
+  std::string subtype;
+  std::string out;
+};
+
+class NewsgroupMap : public ::testing::Test {
+ protected:
+  std::string lookup(const std::string& map, const std::string& group, std::string* out = nullptr) {
+    test_support::write_file(dir / "NEWS.LST", map);
+    std::string result;
+    std::string text = tolvan_test::printed([&] { result = tolvan::find_subtype(dir.path(), group); });
+    if (out != nullptr) *out = text;
+    return result;
+  }
+  test_support::TempDir dir;
+};
+
+TEST_F(NewsgroupMap, Entries) {
+  const std::string too_long = "Subtype TOOLONG8 has too many characters, must be no more than 7.\n";
+  const map_case cases[] = {
+      {"comment after the entry", "12 comp.lang.c ; language group\n", "comp.lang.c", "12", ""},
+      {"case of letters", "12 comp.lang.c ; language group\n", "COMP.LANG.C", "12", ""},
+      {"entry serves a beginning of it", "12 comp.lang.c\n", "comp.lang", "12", ""},
+      {"and a shorter beginning", "12 comp.lang.c\n", "comp", "12", ""},
+      {"short entry never serves a longer name", "5 comp\n", "comp.lang.c", "NONE", ""},
+      {"first beginning wins", "7 comp.lang.c++\n8 comp.lang.c\n", "comp.lang.c", "7", ""},
+      {"CR LF lines", "1 misc.a\r\n2 misc.b\r\n", "misc.b", "2", ""},
+      {"runs of blanks", "GEN     misc.test\n", "misc.test", "GEN", ""},
+      {"seven characters", "ABCDEFG misc.test\n", "misc.test", "ABCDEFG", ""},
+      {"eight characters stop the search", "TOOLONG8 misc.test\nGEN misc.test\n", "misc.test", "NONE", too_long},
+      {"tab alone is no separator", "12\tmisc.test\nGEN misc\n", "misc.test", "NONE", ""},
+      {"leading blank: empty subtype", " misc.test\n", "misc.test", "", ""},
+      {"NONE entry", "NONE alt.test\n", "alt.test", "NONE", ""},
+      {"comment, blank and word lines passed over", "; misc.test\n\nmisc.test\n3 misc.test\n", "misc.test",
+       "3", ""},
+      {"semicolon cuts the newsgroup", "4 misc;test\n5 misc.test\n", "misc.test", "5", ""},
+      {"empty newsgroup: first line with a blank", "nogroup\n9 x\n10 y\n", "", "9", ""},
+      {"no entry", "1 comp.a\n", "rec.b", "NONE", ""},
+      {"Ctrl-Z ends the map", "1 comp.a\n\x1a" "2 rec.b\n", "rec.b", "NONE", ""},
+      {"line after a NUL is no text", std::string("1 x\0 rec.b\n", 11) + "2 rec.b\n", "rec.b", "2", ""},
+      {"rest of a long line is a line", "1 " + std::string(252, 'a') + "3 rec.b\n", "rec.b", "3", ""},
+  };
+  for (const map_case& c : cases) {
+    std::string out;
+    EXPECT_EQ(lookup(c.map, c.newsgroup, &out), c.subtype) << c.what;
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
+TEST_F(NewsgroupMap, ReadAfreshOnEveryCall) {
+  EXPECT_EQ(lookup("1 misc.test\n", "misc.test"), "1");
+  EXPECT_EQ(lookup("2 misc.test\n", "misc.test"), "2");
+}
+
+TEST_F(NewsgroupMap, MissingMap) {
+  std::string result;
+  std::string out = tolvan_test::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test"); });
+  EXPECT_EQ(result, "NONE");
+  EXPECT_EQ(out, "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// The news importer run for real: argv[0] in a temporary program directory
+// holding TAMB.INI, NEWS.LST and CONFIG.DAT, a spool of news batches, and
+// the bytes it leaves behind compared.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <random>
+
+#include "common/packet_reader.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
+#include "tests/support/test_support.h"
+#include "tests/tolvan/tolvan_test_util.h"
+
+namespace {
+
+using test_support::file_exists;
+using test_support::list_dir;
+using test_support::read_file;
+using test_support::write_file;
+using tolvan_test::post;
+using strings = std::vector<std::string>;
+
+std::string nul_ended(const std::string& s) { return s + std::string(1, '\0'); }
+
+// The BBS's configuration record with `tempdir` in its field.
+std::string config_record(const std::string& tempdir, std::size_t size = 5660) {
+  std::string rec(5660, '\0');
+  rec.replace(367, tempdir.size(), tempdir);
+  for (std::size_t i = 0; i < 367; ++i) rec[i] = 'c';  // other fields
+  return rec.substr(0, size);
+}
+
+class Tolvan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& d : {spool, net, tmp, cwd}) test_support::make_dirs(d);
+    ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+    write_file(prog + "NEWS.LST", "5 comp.a\r\nGEN misc.b\r\nNONE alt.junk\r\n");
+    write_file(prog + "CONFIG.DAT", config_record(tmp));
+  }
+
+  void ini(const std::string& drell_section) {
+    write_file(prog + "TAMB.INI", "[TAMB]\r\nNAME=x\r\n[DRELL]\r\n" + drell_section);
+  }
+
+  test_support::run_result run(strings env = {}, long long limit = -1, const std::string& dir = "") {
+    before = dos::now();
+    auto r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", env, dir.empty() ? cwd : dir, limit});
+    after = dos::now();
+    return r;
+  }
+
+  // A packet file with every `daten` checked to lie in the run and zeroed.
+  std::string undated(const std::string& name) const { return undated_bytes(read_file(name)); }
+  std::string undated_bytes(std::string file) const {
+    auto run = drell::split_packets(file);
+    EXPECT_TRUE(run.whole);
+    for (const auto& p : run.packets) {
+      EXPECT_GE(p.header.daten, before);
+      EXPECT_LE(p.header.daten, after);
+      file.replace(p.offset + 14, 4, std::string(4, '\0'));
+    }
+    return file;
+  }
+
+  // The name of a spool file as the program builds it.
+  std::string built(const std::string& dir, const std::string& name) const { return ascii::to_upper(dir) + name; }
+
+  test_support::TempDir dir;
+  std::string prog = dir / "bbs/";
+  std::string spool = dir / "spool/";
+  std::string net = dir / "net/";
+  std::string tmp = dir / "tmp/";
+  std::string cwd = dir / "cwd/";
+  std::int64_t before = 0, after = 0;
+};
+
+const std::string kTwoArticles =
+    "#! rnews 120\n"
+    "Path: hub!ann\nFrom: ann@far\nNewsgroups: comp.a,alt.junk,misc.b\nSubject: Hi\nDate: Mon\n"
+    "\nline one\n\nline three\n"
+    "#! rnews 40\r\n"
+    "From: bob@hub\r\nNewsgroups: rec.unmapped, misc.b\r\n\r\nsecond\r\n";
+
+TEST_F(Tolvan, BatchesArePostedAndDeleted) {
+  write_file(spool + "D1.DAT", kTwoArticles);
+  write_file(spool + "D1.XQT", "x");
+  write_file(spool + "D1.CMD", "c");
+  write_file(spool + "d2.dat", "#! rnews 9\nSubject: Lower\n\nthird");  // a name in lower case
+  write_file(spool + "d2.xqt", "x");
+  write_file(spool + "KEEP.TXT", "k");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Reading 2 articles from " + built(spool, "D1.DAT") + "\n"
+                   "Posting to subtype 5 (comp.a)\n"
+                   "Posting to subtype GEN (misc.b)\n"
+                   "Posting to subtype GEN (misc.b)\n"
+                   "Reading 1 articles from " + built(spool, "d2.dat") + "\n"
+                   "Posting to subtype GEN (misc.b)\n");
+  EXPECT_EQ(r.err, "");
+  const std::string body1 = "line one\r\n\r\nline three\r\n";
+  const std::string texts1 = nul_ended("Hi") + "ann@far\r\nMon\r\n";
+  const std::string texts2 = nul_ended("GEN") + nul_ended("Hi") + "bob@hub\r\nMon\r\n";  // carried values
+  const std::string texts3 = nul_ended("GEN") + nul_ended("Lower") + "bob@hub\r\nMon\r\n";
+  EXPECT_EQ(undated(net + "P1.NET"), post(1, 12, 3, 5, texts1 + body1) +
+                                         post(1, 12, 26, 0, nul_ended("GEN") + texts1 + body1) +
+                                         post(1, 12, 26, 0, texts2 + "second\r\n") +
+                                         post(1, 12, 26, 0, texts3 + "third"));
+  EXPECT_EQ(list_dir(spool), strings{"KEEP.TXT"});
+  EXPECT_EQ(list_dir(net), strings{"P1.NET"});
+  EXPECT_TRUE(list_dir(tmp).empty());
+  EXPECT_TRUE(list_dir(cwd).empty());
+}
+
+TEST_F(Tolvan, EmptyBatchesAreCountedAndDeleted) {
+  ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  write_file(spool + "A.DAT", "");
+  write_file(spool + "B.DAT", "#! rnews 5\nFrom: a\nSubject: no body\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Reading 0 articles from " + built(spool, "A.DAT") + "\nReading 1 articles from " +
+                       built(spool, "B.DAT") + "\n");
+  EXPECT_TRUE(list_dir(spool).empty());
+  EXPECT_TRUE(list_dir(net).empty());
+}
+
+TEST_F(Tolvan, ArticleSizeLimit) {
+  ini("LOGFILE=No\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  std::string lines;
+  for (int i = 0; i < 319; ++i) lines += std::string(98, 'x') + "\n";  // 100 bytes a line staged
+  const std::string exact = lines + std::string(98, 'x') + "\n";        // 32000
+  const std::string over = lines + std::string(99, 'x') + "\n";         // 32001
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\n" + exact + "#! rnews\n\n" + over +
+                                  "#! rnews\n\nsmall\n");
+  write_file(tmp + "TMP7.$$$", "left from before");
+  write_file(tmp + "TMPX.TXT", "not ours");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nMessage too big, skipping.\nPosting to subtype 5 (comp.a)\n");
+  auto run = drell::split_packets(read_file(net + "P1.NET"));
+  ASSERT_EQ(run.packets.size(), 2u);
+  EXPECT_EQ(run.packets[0].body.size(), 32000u);
+  EXPECT_EQ(run.packets[1].body, "small\r\n");
+  EXPECT_EQ(list_dir(tmp), strings{"TMPX.TXT"});  // the sweep took the rest
+}
+
+TEST_F(Tolvan, TemporaryDirectories) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\n" + std::string(32001, 'x') + "\n");
+  // TMP names the directory of the article files; the sweep looks only in
+  // the temporary directory, so the skipped article's file stays there.
+  test_support::make_dirs(dir / "env");
+  auto r = run({"TMP=" + dir.path() + "env"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Message too big, skipping.\n");
+  EXPECT_EQ(list_dir(dir / "env"), strings{"TMP0.$$$"});
+  EXPECT_TRUE(list_dir(tmp).empty());
+
+  // A TMP directory that does not exist is passed over for the temporary
+  // directory; one without a final separator is swept all the same.
+  write_file(prog + "CONFIG.DAT", config_record(dir / "tmp"));
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\n" + std::string(32001, 'x') + "\n");
+  r = run({"TMP=" + dir.path() + "missing"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(list_dir(tmp).empty());
+  EXPECT_EQ(list_dir(dir / "env"), strings{"TMP0.$$$"});
+}
+
+TEST_F(Tolvan, ConfigurationRecord) {
+  // Where the temporary directory points is seen by the sweep: a leftover
+  // article file there is gone after a run with a data file, one in the
+  // decoy directory stays.
+  struct config_case {
+    const char* what;
+    bool present;
+    std::string record;
+    std::string out;
+    std::string swept;  // directory of the temporary directory
+    std::string decoy;
+  };
+  const std::string z79(79, 'z');
+  const config_case cases[] = {
+      {"missing: the program directory", false, "",
+       "Could not open " + prog + "CONFIG.DAT, using " + prog + " as temporary directory\n", prog, tmp},
+      {"short: what was read of the field", true, config_record("abcdef").substr(0, 367 + 2), "", cwd + "ab/",
+       cwd + "abcdef/"},
+      {"shorter than the field: empty", true, config_record("abcdef").substr(0, 300), "", cwd, cwd + "abcdef/"},
+      {"a field of 80 characters keeps 79", true, config_record(z79 + "z"), "", cwd + z79 + "/",
+       cwd + z79 + "z/"},
+  };
+  for (const config_case& c : cases) {
+    ::unlink((prog + "CONFIG.DAT").c_str());
+    if (c.present) write_file(prog + "CONFIG.DAT", c.record);
+    write_file(c.swept + "TMP9.$$$", "left");
+    write_file(c.decoy + "TMP9.$$$", "left");
+    write_file(spool + "D.DAT", "#! rnews\n\nx\n");
+    ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+    auto r = run({"TMP=" + dir.path() + "missing"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_FALSE(file_exists(c.swept + "TMP9.$$$")) << c.what;
+    EXPECT_TRUE(file_exists(c.decoy + "TMP9.$$$")) << c.what;
+    ::unlink((c.decoy + "TMP9.$$$").c_str());
+  }
+}
+
+TEST_F(Tolvan, GatewaysShareTheRunState) {
+  const std::string net2 = dir / "net2/", spool2 = dir / "spool2/", spool3 = dir / "spool3/";
+  for (const auto& d : {net2, spool2, spool3}) test_support::make_dirs(d);
+  ini("LOGFILE=N\r\n"
+      "GATEWAY one " + net + " " + spool + " 1 12\r\n"
+      "GATEWAY empty " + net2 + " " + spool3 + " 2 13\r\n"
+      "GATEWAY same " + net2 + " " + spool + " 2 13\r\n"
+      "GATEWAY two " + net2 + " " + spool2 + " 2 13\r\n"
+      "[NEXT]\r\nGATEWAY never " + net2 + " " + dir.path() + "spool4 9 9\r\n");
+  write_file(net + "P1.NET", std::string(100001, 'F'));  // full: the first post goes to P2.NET
+  write_file(net2 + "P1.NET", "");
+  write_file(spool + "A.DAT", "#! rnews\nSubject: carried\nNewsgroups: comp.a\n\nbody one\n");
+  write_file(spool2 + "B.DAT", "#! rnews\n\nbody two\n");
+  write_file(spool3 + "TMP1.$$$", "not in the temporary directory");
+  write_file(dir / "spool4/C.DAT", "#! rnews\n\nnever read\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
+  const std::string texts = nul_ended("carried") + "\r\n\r\n";
+  EXPECT_EQ(read_file(net + "P1.NET").size(), 100001u);
+  EXPECT_EQ(undated(net + "P2.NET"), post(1, 12, 3, 5, texts + "body one\r\n"));
+  // The number holds for the next gateway, and so do the header values.
+  EXPECT_EQ(read_file(net2 + "P1.NET"), "");
+  EXPECT_EQ(undated(net2 + "P2.NET"), post(2, 13, 3, 5, texts + "body two\r\n"));
+  EXPECT_TRUE(list_dir(spool).empty());
+  EXPECT_TRUE(list_dir(spool2).empty());
+  EXPECT_EQ(list_dir(spool3), strings{"TMP1.$$$"});
+  EXPECT_TRUE(file_exists(dir / "spool4/C.DAT"));
+}
+
+TEST_F(Tolvan, SweepOnlyAfterAGatewayWithDataFiles) {
+  write_file(tmp + "TMP3.$$$", "left");
+  write_file(tmp + "tmp12.$$$", "left");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(list_dir(tmp), (strings{"TMP3.$$$", "tmp12.$$$"}));
+  write_file(spool + "D.DAT", "");
+  r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(list_dir(tmp).empty());
+}
+
+TEST_F(Tolvan, MissingMapPostsNothing) {
+  ::unlink((prog + "NEWS.LST").c_str());
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  const std::string message = "Could not open " + prog + "NEWS.LST, not posting articles from\nnewsgroup comp.a.\n";
+  EXPECT_EQ(r.out, message + message);
+  EXPECT_TRUE(list_dir(net).empty());
+  EXPECT_TRUE(list_dir(spool).empty());
+}
+
+// A stop leaves the data file, its companions and the current article file
+// in place, and nothing of the packet it was writing.
+TEST_F(Tolvan, FatalStops) {
+  struct stop_case {
+    const char* what;
+    std::string netdir;
+    long long limit;
+    std::string out;
+    bool article_left;
+  };
+  const std::string article = "#! rnews\nSubject: s\nNewsgroups: comp.a\n\n" + std::string(3000, 'b') + "\n";
+  const stop_case cases[] = {
+      {"packet file cannot be opened", dir / "nonet/", -1,
+       "Posting to subtype 5 (comp.a)\nCould not open LOCAL.NET in directory " + built(dir.path(), "NONET/") +
+           " Exiting\n",
+       true},
+      {"article file cannot be written", net, 2048,
+       "Could not write temporary file " + tmp + "TMP0.$$$. Exiting.\n", true},
+  };
+  for (const stop_case& c : cases) {
+    ini("LOGFILE=N\r\nGATEWAY news.example " + c.netdir + " " + spool + " 1 12\r\n");
+    write_file(spool + "D.DAT", article);
+    write_file(spool + "D.XQT", "x");
+    auto r = run({}, c.limit);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(list_dir(spool), (strings{"D.DAT", "D.XQT"})) << c.what;
+    EXPECT_EQ(list_dir(tmp), strings{"TMP0.$$$"}) << c.what;
+    EXPECT_TRUE(list_dir(net).empty()) << c.what;
+    ::unlink((tmp + "TMP0.$$$").c_str());
+  }
+}
+
+TEST_F(Tolvan, PacketThatDoesNotFitIsCutBack) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string earlier(50000, 'E');
+  write_file(net + "P1.NET", earlier);
+  // The first article's packet fits under the limit; the second's does not.
+  const std::string first_packet = post(1, 12, 3, 5, nul_ended("") + "\r\n\r\nsmall\r\n");
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nsmall\n#! rnews\n\n" + std::string(500, 'b') + "\n");
+  write_file(spool + "D.CMD", "c");
+  auto r = run({}, static_cast<long long>(earlier.size() + first_packet.size() + 100));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\nCould not write to " + built(net, "") +
+                       "P1.NET, exiting.\n");
+  EXPECT_EQ(undated_bytes(read_file(net + "P1.NET").substr(earlier.size())), first_packet);
+  EXPECT_EQ(read_file(net + "P1.NET").size(), earlier.size() + first_packet.size());
+  EXPECT_EQ(list_dir(spool), (strings{"D.CMD", "D.DAT"}));
+  EXPECT_EQ(list_dir(tmp), strings{"TMP0.$$$"});
+}
+
+TEST_F(Tolvan, NoTemporaryNameAnywhere) {
+  // Files cannot be made in /proc, even by root.
+  struct stat st;
+  if (::stat("/proc/self", &st) != 0) GTEST_SKIP() << "no /proc";
+  write_file(prog + "CONFIG.DAT", config_record(dir / "missing/"));
+  write_file(spool + "D.DAT", "#! rnews\n\nx\n");
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  auto r = run({"TMP=" + dir.path() + "gone"}, -1, "/proc");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not open temporary file TMP0.$$$. Exiting.\n");
+  EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+}
+
+TEST_F(Tolvan, MissingConfiguration) {
+  ::unlink((prog + "TAMB.INI").c_str());
+  write_file(spool + "D.DAT", "#! rnews\n\nx\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not open " + prog + "TAMB.INI!\n");
+  EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+}
+
+TEST_F(Tolvan, AnyBatchGivesWholePackets) {
+  ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string pieces[] = {
+      "#! rnews 10\n", "#! RNEWS\n", "#!rnews\n", "From: someone\n", "Subject:\n", "Date: x\r\n",
+      "Newsgroups: comp.a, misc.b,alt.junk\n", "Newsgroups: , ,\n", "newsgroups: misc.bb,comp.a,misc\n", "\n",
+      "\r\n", "  \n", std::string("a\0b\n", 4), "\x1a", std::string(300, 'L') + "\n", "text without end",
+  };
+  std::mt19937 rng(12345);
+  for (int f = 0; f < 30; ++f) {
+    std::string batch;
+    const int parts = static_cast<int>(rng() % 60);
+    for (int i = 0; i < parts; ++i) {
+      if (rng() % 8 == 0) {
+        std::string junk(rng() % 200, '\0');
+        for (char& c : junk) c = static_cast<char>(rng() % 256);
+        batch += junk;
+      } else {
+        batch += pieces[rng() % std::size(pieces)];
+      }
+    }
+    write_file(spool + "R" + std::to_string(f) + ".DAT", batch);
+  }
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(list_dir(spool).empty());
+  EXPECT_TRUE(list_dir(tmp).empty());
+  EXPECT_FALSE(list_dir(net).empty());
+  for (const std::string& name : list_dir(net)) {
+    auto packets = drell::split_packets(read_file(net + name));
+    EXPECT_TRUE(packets.whole) << name;
+    for (const auto& p : packets.packets) {
+      EXPECT_TRUE(p.well_formed) << name;
+      EXPECT_EQ(p.body.find('\0'), std::string::npos) << name;
+    }
+  }
+}
+
+}  // namespace

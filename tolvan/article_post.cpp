@@ -1,0 +1,89 @@
+#include "tolvan/article_post.h"
+
+#include "common/fatal.h"
+#include "common/format.h"
+#include "common/packet.h"
+#include "common/packet_file.h"
+#include "common/text.h"
+#include "platform/append_file.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "tolvan/newsgroup_map.h"
+
+namespace tolvan {
+namespace {
+
+std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt_num) {
+  return drell::format("%sP%d.NET", gateway.netdir.c_str(), static_cast<int>(pkt_num));
+}
+
+[[noreturn]] void cannot_open(const drell::gateway_rec& gateway) {
+  drell::fail(drell::format("Could not open LOCAL.NET in directory %s Exiting\n", gateway.netdir.c_str()));
+}
+
+// Opens the current packet file, moving on to the next number while the
+// file is full.  The size is measured under the file's lock, so the test
+// holds against concurrent writers.
+std::unique_ptr<dos::AppendFile> open_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
+                                                  std::string& name) {
+  for (;;) {
+    name = packet_file_name(gateway, pkt_num);
+    auto local = dos::AppendFile::open(name);
+    if (!local) cannot_open(gateway);
+    if (local->size() <= kPacketFileFull) return local;
+    local->commit(false);  // nothing was written: only closes the file
+    pkt_num = static_cast<std::int16_t>(pkt_num + 1);
+  }
+}
+
+}  // namespace
+
+void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched) {
+  drell::tambheader pktheader;
+  pktheader.tosys = drell::atol16(gateway.tambnode);
+  pktheader.touser = 0;
+  pktheader.fromsys = drell::atol16(gateway.uucpnode);
+  pktheader.fromuser = 0;
+  pktheader.list_len = 0;
+  pktheader.daten = static_cast<std::uint32_t>(dos::now());
+  pktheader.method = 0;
+
+  for (const std::string& group : article.newsgroups) {
+    std::string subtype_alpha;
+    pktheader.minor_type = drell::atol16(find_subtype(path, group));
+    if (pktheader.minor_type != 0) {
+      pktheader.main_type = drell::kPostNumbered;
+      dos::print(drell::format("Posting to subtype %u (%s)\n", static_cast<unsigned>(pktheader.minor_type),
+                               group.c_str()));
+    } else {
+      pktheader.main_type = drell::kPostNamed;
+      subtype_alpha = drell::fit(find_subtype(path, group), kSubtypeWidth);
+      if (ascii::istarts_with(subtype_alpha, "NONE")) continue;
+      dos::print(drell::format("Posting to subtype %s (%s)\n", subtype_alpha.c_str(), group.c_str()));
+    }
+
+    std::string name;
+    auto local = open_packet_file(gateway, pkt_num, name);
+    const std::string host = local->host_path();
+    const bool created = local->created();
+
+    // The body is copied from the start of the staged file for every
+    // newsgroup.  A body that cannot be read leaves nothing of the packet.
+    const std::int64_t body_size = tmp.size();
+    const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
+                                                   article.fromname, article.datestr);
+    bool written = body_size >= 0 && tmp.rewind();
+    if (written) {
+      pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
+      written = drell::append_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock, false);
+    } else {
+      local->abandon();
+    }
+    if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
+    touched.add(name, host, created);
+  }
+}
+
+}  // namespace tolvan

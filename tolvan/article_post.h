@@ -1,0 +1,29 @@
+// Posting one staged article: one post packet per mapped newsgroup,
+// appended to the numbered packet file Pn.NET in the gateway's network
+// directory.  The number moves on while the current file is larger than
+// 100000 bytes, and holds for the rest of the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/gateway_config.h"
+#include "platform/binary_file.h"
+#include "tolvan/article.h"
+#include "tolvan/flush_list.h"
+
+namespace tolvan {
+
+constexpr std::int64_t kPacketFileFull = 100000;  // bytes; a larger file is full
+constexpr std::size_t kCopyBlock = 512;
+
+// Posts the article whose body is `tmp` (open for binary reading) to each
+// of its newsgroups that NEWS.LST in `path` maps, printing a "Posting to
+// subtype" line for each.  `pkt_num` is the run's packet file number.
+// Every packet file appended to is noted in `touched`.  Stops the program
+// (fatal_error) when a packet file cannot be opened or written; a packet
+// that cannot be written whole is cut back out of its file.
+void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched);
+
+}  // namespace tolvan

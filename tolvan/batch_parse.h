@@ -1,0 +1,44 @@
+// Cutting a news batch into articles.  Each article is introduced by a
+// "#! rnews" line; its header lines run to the first blank line, its body
+// from there to the next "#! rnews" line or the end of the batch.  Lines
+// are reads of at most 126 characters, so a longer line comes in parts.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/text_reader.h"
+#include "tolvan/article.h"
+
+namespace tolvan {
+
+constexpr std::size_t kBatchLineLimit = 126;
+
+// True for a line that starts an article ("#! rnews", any letter case).
+bool is_rnews_line(std::string_view line);
+
+// The number of "#! rnews" lines from the reader's position to its end.
+long count_articles(dos::TextReader& batch);
+
+// Where the bodies of the articles go.
+class article_sink {
+ public:
+  virtual ~article_sink() = default;
+  // A blank line in the header lines opened a body.
+  virtual void begin_body() = 0;
+  // One body line, as read up to any NUL.
+  virtual void body_line(std::string_view line) = 0;
+  // The body ended; `header` holds the values the article is posted with.
+  virtual void end_body(const article_header& header) = 0;
+};
+
+// Reads the batch to its end.  Header lines update `header`, which keeps
+// its values from earlier articles.  Returns false when a read failed; an
+// article whose body was cut short by the failure is not ended.
+bool parse_batch(dos::TextReader& batch, article_header& header, article_sink& sink);
+
+// Applies one header line to `header` (From:, Subject:, Date:, Newsgroups:;
+// others are ignored).
+void apply_header_line(std::string_view line, article_header& header);
+
+}  // namespace tolvan

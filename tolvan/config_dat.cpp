@@ -1,0 +1,27 @@
+#include "tolvan/config_dat.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/format.h"
+#include "common/text.h"
+#include "platform/binary_file.h"
+#include "platform/console.h"
+
+namespace tolvan {
+
+std::string read_tempdir(const std::string& path) {
+  const std::string name = path + "CONFIG.DAT";
+  auto config = dos::BinaryFile::open_read(name);
+  if (!config) {
+    dos::print(drell::format("Could not open %s, using %s as temporary directory\n", name.c_str(), path.c_str()));
+    return path;
+  }
+  std::vector<char> record(kConfigRecordSize, '\0');
+  long got = config->read(record.data(), record.size());
+  if (got < 0) std::fill(record.begin(), record.end(), '\0');
+  std::string_view field(record.data() + kTempdirOffset, kTempdirField);
+  return drell::fit(drell::c_text(field), kTempdirWidth);
+}
+
+}  // namespace tolvan

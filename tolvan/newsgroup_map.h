@@ -1,0 +1,28 @@
+// NEWS.LST, the map from newsgroups to BBS subtypes, in the program
+// directory.  One entry a line:
+//
+//   subtype  newsgroup   ; comment
+//
+// The subtype is the text before the first blank; the newsgroup text starts
+// at the next word and runs to the end of the line.  The first line whose
+// newsgroup text begins with the article's newsgroup (ignoring case) gives
+// the subtype, so longer names go first.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvan {
+
+constexpr std::size_t kMapLineLimit = 254;
+constexpr std::size_t kSubtypeWidth = 7;
+
+// The subtype text of `newsgroup` (0 to 7 characters), or "NONE" when the
+// map has no entry for it, the entry's subtype is too long, or the map
+// cannot be opened; the last two are reported on standard output.  A map
+// that fails to read stops the program (fatal_error).  The map
+// is read afresh on every call.
+std::string find_subtype(const std::string& path, std::string_view newsgroup);
+
+}  // namespace tolvan
