@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/fd_io.h"
 
@@ -51,12 +52,18 @@ bool TextReader::fill() {
     buffer_.erase(0, start_);
     start_ = 0;
   }
-  for (ssize_t i = 0; i < n; ++i) {
-    if (raw[i] == kCtrlZ) {
-      ended_ = true;
-      break;
-    }
-    if (raw[i] != kCr) buffer_.push_back(raw[i]);
+  // Copy the runs between CR bytes whole; a Ctrl-Z ends the stream.
+  const char* p = raw;
+  const char* end = raw + n;
+  if (const void* z = std::memchr(p, kCtrlZ, static_cast<std::size_t>(n))) {
+    end = static_cast<const char*>(z);
+    ended_ = true;
+  }
+  while (p < end) {
+    const void* cr = std::memchr(p, kCr, static_cast<std::size_t>(end - p));
+    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+    buffer_.append(p, static_cast<std::size_t>(stop - p));
+    p = stop + (cr != nullptr ? 1 : 0);
   }
   return true;
 }
