@@ -53,7 +53,9 @@ DirSearch::DirSearch(std::string_view pattern) {
   if (d == nullptr) return;
   while (const dirent* e = ::readdir(d)) {
     std::string_view entry(e->d_name);
-    if (entry.empty() || entry[0] == '.') continue;
+    // A name holding a backslash is no DOS file name: built into a full name
+    // it would name a path elsewhere, so it is passed over too.
+    if (entry.empty() || entry[0] == '.' || entry.find('\\') != std::string_view::npos) continue;
     if (wildcard_match(last, entry)) names_.emplace_back(entry);
   }
   ::closedir(d);

@@ -3,7 +3,9 @@
 // The pattern's directory part is resolved as any DOS-style name; its last
 // component may hold '*' (any run of characters) and '?' (one character),
 // matched ignoring the case of ASCII letters.  Only ordinary files are taken:
-// directories and hidden names (those beginning with '.') are passed over.
+// directories, hidden names (those beginning with '.') and names holding a
+// backslash (which a full name built from them would read as directories)
+// are passed over.
 // Names come in byte order as the directory held them when the search
 // began; one that is gone by its turn is passed over.
 #pragma once

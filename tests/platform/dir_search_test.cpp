@@ -77,6 +77,16 @@ TEST(DirSearch, OrdinaryFilesInByteOrderHiddenAndDirectoriesPassedOver) {
   EXPECT_EQ(found(dir / "SPOOL/A.*"), (Names{"A.DAT", "a.xqt"}));
 }
 
+TEST(DirSearch, NameHoldingABackslashIsPassedOver) {
+  // Built into a full name, such a name would reach outside the directory.
+  TempDir dir;
+  make_dirs(dir / "spool/a");
+  write_file(dir / "victim.dat", "");
+  write_file(dir / "spool/a\\..\\..\\victim.dat", "");
+  write_file(dir / "spool/ok.dat", "");
+  EXPECT_EQ(found(dir / "spool/*.DAT"), (Names{"ok.dat"}));
+}
+
 TEST(DirSearch, FileGoneBeforeItsTurnIsPassedOver) {
   TempDir dir;
   write_file(dir / "a.dat", "");

@@ -115,6 +115,20 @@ TEST_F(Tolvan, BatchesArePostedAndDeleted) {
   EXPECT_TRUE(list_dir(cwd).empty());
 }
 
+TEST_F(Tolvan, SpoolNameCannotReachOutsideTheSpool) {
+  // A name with backslashes would be read as directories in a full name.
+  test_support::make_dirs(spool + "a");
+  write_file(dir / "victim.DAT", kTwoArticles);
+  write_file(dir / "victim.XQT", "x");
+  write_file(spool + "a\\..\\..\\victim.DAT", kTwoArticles);
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(dir / "victim.DAT"), kTwoArticles);
+  EXPECT_TRUE(file_exists(dir / "victim.XQT"));
+  EXPECT_TRUE(list_dir(net).empty());
+}
+
 TEST_F(Tolvan, EmptyBatchesAreCountedAndDeleted) {
   ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   write_file(spool + "A.DAT", "");
