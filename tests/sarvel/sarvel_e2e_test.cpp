@@ -11,6 +11,7 @@
 #include "common/packet_reader.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,14 +19,10 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 
-std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string le32(unsigned long v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
-
-// A packet as the BBS reads it, with `daten` 0.
+// A mail packet as the BBS reads it, with `daten` 0.
 std::string packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned main_type,
                    const std::string& payload) {
-  return le16(tosys) + le16(touser) + le16(fromsys) + le16(0) + le16(main_type) + le16(0) + le16(0) +
-         le32(0) + le32(payload.size()) + le16(0) + payload;
+  return test_support::packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
 }
 
 class Sarvel : public ::testing::Test {
@@ -63,18 +60,8 @@ class Sarvel : public ::testing::Test {
     return text;
   }
 
-  // A packet file with every `daten` checked to lie in the run and then zeroed.
-  std::string undated(const std::string& file) const {
-    auto run = drell::split_packets(file);
-    EXPECT_TRUE(run.whole);
-    std::string out = file;
-    for (const auto& p : run.packets) {
-      EXPECT_GE(p.header.daten, before);
-      EXPECT_LE(p.header.daten, after);
-      out.replace(p.offset + 14, 4, std::string(4, '\0'));
-    }
-    return out;
-  }
+  // A packet file with every `daten` checked to lie in the run and zeroed.
+  std::string undated(const std::string& file) const { return test_support::undated(file, before, after); }
 
   test_support::TempDir dir;
   std::string prog = dir / "bbs/";

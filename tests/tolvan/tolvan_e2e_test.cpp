@@ -55,16 +55,7 @@ class Tolvan : public ::testing::Test {
 
   // A packet file with every `daten` checked to lie in the run and zeroed.
   std::string undated(const std::string& name) const { return undated_bytes(read_file(name)); }
-  std::string undated_bytes(std::string file) const {
-    auto run = drell::split_packets(file);
-    EXPECT_TRUE(run.whole);
-    for (const auto& p : run.packets) {
-      EXPECT_GE(p.header.daten, before);
-      EXPECT_LE(p.header.daten, after);
-      file.replace(p.offset + 14, 4, std::string(4, '\0'));
-    }
-    return file;
-  }
+  std::string undated_bytes(std::string file) const { return test_support::undated(std::move(file), before, after); }
 
   // The name of a spool file as the program builds it.
   std::string built(const std::string& dir, const std::string& name) const { return ascii::to_upper(dir) + name; }

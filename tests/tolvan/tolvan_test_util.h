@@ -8,19 +8,14 @@
 #include <string>
 
 #include "platform/console.h"
+#include "tests/support/packet_bytes.h"
 
 namespace tolvan_test {
-
-inline std::string le16(unsigned v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-inline std::string le32(unsigned long v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
 
 // A post packet as the BBS reads it, with `daten` 0.
 inline std::string post(unsigned tosys, unsigned fromsys, unsigned main_type, unsigned minor_type,
                         const std::string& payload) {
-  return le16(tosys) + le16(0) + le16(fromsys) + le16(0) + le16(main_type) + le16(minor_type) + le16(0) +
-         le32(0) + le32(payload.size()) + le16(0) + payload;
+  return test_support::packet_bytes(tosys, 0, fromsys, main_type, minor_type, payload);
 }
 
 // What `f` writes to standard output.
