@@ -1,7 +1,5 @@
 #include "platform/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

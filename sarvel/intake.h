@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
-#include <string>
 
 #include "platform/binary_file.h"
 #include "platform/text_reader.h"

@@ -219,6 +219,18 @@ TEST_F(Sarvel, ShortWriteCutsThePacketFileBack) {
   EXPECT_EQ(read_file(net + "P28.NET"), earlier);
 }
 
+TEST_F(Sarvel, ShortLogWriteCutsTheLogBack) {
+  standard_ini("LOGFILE=Y");
+  const std::string earlier(4090, 'l');
+  write_file(prog + "DRELL.LOG", earlier);
+  auto r = run("To: a@bbs b@bbs\n\nhi\n", 4096);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\nCould not write to " + prog +
+                                "DRELL.LOG, exiting.\n");
+  EXPECT_EQ(read_file(prog + "DRELL.LOG"), earlier);
+  EXPECT_EQ(drell::split_packets(read_file(net + "P28.NET")).packets.size(), 1u);
+}
+
 TEST_F(Sarvel, SpoolThatCannotTakeTheBodyStops) {
   standard_ini("LOGFILE=N");
   auto r = run("To: a@bbs\n\n" + std::string(3000, 'x') + "\n", 1000);
