@@ -15,7 +15,6 @@ class flush_list {
   // Flushes every noted file; on the first failure returns false with the
   // name (as built) of the file that could not be flushed.
   bool flush_all(std::string& failed_name) const;
-  void clear() { files_.clear(); }
   bool empty() const { return files_.empty(); }
 
  private:
