@@ -113,11 +113,11 @@ TEST(DirSearch, MissingDirectoryYieldsNothing) {
 TEST(DirSearch, PatternWithoutDirectorySearchesTheCurrentDirectory) {
   TempDir dir;
   write_file(dir / "x.dat", "");
-  char old[4096];
-  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  Names names = found("*.DAT");
-  ASSERT_EQ(::chdir(old), 0);
+  Names names;
+  {
+    test_support::InDirectory in(dir.path());
+    names = found("*.DAT");
+  }
   EXPECT_EQ(names, Names{"x.dat"});
 }
 

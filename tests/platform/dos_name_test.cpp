@@ -64,13 +64,13 @@ TEST(Resolve, ADirectoryThatDidNotResolveIsLookedUpAgain) {
 TEST(Resolve, RelativeNamesResolveAgainstTheCurrentDirectory) {
   TempDir dir;
   write_file(dir / "sub/tamb.ini", "");
-  char old[4096];
-  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  std::string top = dos::resolve("SUB");
-  std::string inner = dos::resolve("SUB\\TAMB.INI");
-  std::string fresh = dos::resolve("NEW.TXT");
-  ASSERT_EQ(::chdir(old), 0);
+  std::string top, inner, fresh;
+  {
+    test_support::InDirectory in(dir.path());
+    top = dos::resolve("SUB");
+    inner = dos::resolve("SUB\\TAMB.INI");
+    fresh = dos::resolve("NEW.TXT");
+  }
   dos::forget_resolved_directories();  // relative names stand for another directory now
   EXPECT_EQ(top, "sub");
   EXPECT_EQ(inner, "sub/tamb.ini");

@@ -25,6 +25,19 @@ class TempDir {
   std::string path_;
 };
 
+// Works in another directory for its lifetime, then returns to the one
+// before.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string old_;
+};
+
 // Writes a file whole, creating missing parent directories.
 void write_file(const std::string& path, std::string_view bytes);
 // The bytes of a file; empty when it is missing (see file_exists).
