@@ -65,7 +65,10 @@ TEST(BatchParse, Articles) {
   std::string fifty_joined;
   for (int i = 0; i < 57; ++i) {
     many += letters.substr(i, 1) + ",";
-    if (i < 50) fifty_joined += (i == 0 ? "" : ",") + letters.substr(i, 1);
+    if (i < 50) {
+      if (i > 0) fifty_joined += ',';
+      fifty_joined += letters[i];
+    }
   }
   ASSERT_EQ(many.size(), 126u);
 
