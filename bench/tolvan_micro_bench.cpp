@@ -15,9 +15,10 @@ namespace {
 
 struct scratch {
   scratch() {
-    char templ[] = "/tmp/tolvan-bench-XXXXXX";
-    if (::mkdtemp(templ) == nullptr) std::abort();
-    dir = std::string(templ) + "/";
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvan-bench-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    dir = templ + "/";
   }
   ~scratch() {
     for (const char* f : {"NEWS.LST", "D.DAT"}) ::unlink((dir + f).c_str());

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "common/packet_reader.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using test_support::encoded;
 using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
@@ -32,11 +34,6 @@ drell::tambheader header_for(std::string_view texts, std::size_t body_size) {
   h.daten = 700000000;
   h.length = static_cast<std::uint32_t>(texts.size() + body_size);
   return h;
-}
-
-std::string encoded(const drell::tambheader& h) {
-  auto b = drell::encode_header(h);
-  return std::string(b.data(), b.size());
 }
 
 TEST(AppendPacket, AppendsHeaderTextsAndTheBodyInBlocks) {

@@ -5,20 +5,17 @@
 #include <string>
 
 #include "common/packet_reader.h"
+#include "tests/support/packet_bytes.h"
 
 namespace {
 
 using drell::tambheader;
+using test_support::encoded;
 
 std::string bytes(std::initializer_list<int> list) {
   std::string s;
   for (int b : list) s.push_back(static_cast<char>(b));
   return s;
-}
-
-std::string encoded(const tambheader& h) {
-  auto b = drell::encode_header(h);
-  return std::string(b.data(), b.size());
 }
 
 // The post of "x\r\n" to the named subtype GEN, from node 12 to node 1.

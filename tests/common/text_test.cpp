@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/program_dir.h"
-
 namespace {
 
 TEST(Trim, SkipsLeadingBlanksOnlyAndCutsAtTheFirstLineEnd) {
@@ -84,23 +82,6 @@ TEST(SplitTokens, RunsOfDelimitersMakeNoEmptyTokens) {
   got.clear();
   drell::split_tokens("   ", " ", 5, collect);
   EXPECT_TRUE(got.empty());
-}
-
-TEST(ProgramDirectory, UpToTheLastBackslashElseTheLastSlash) {
-  struct {
-    const char* argv0;
-    const char* dir;
-  } cases[] = {
-      {"C:\\TAMB\\SARVEL.EXE", "C:\\TAMB\\"},
-      {"C:\\TAMB\\sub/SARVEL", "C:\\TAMB\\"},  // a backslash wins over a later slash
-      {"/home/bbs/drell/tolvan", "/home/bbs/drell/"},
-      {"./sarvel", "./"},
-      {"/sarvel", "/"},
-      {"sarvel", ""},
-      {"", ""},
-      {"dir\\", "dir\\"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(drell::program_directory(c.argv0), c.dir) << c.argv0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -60,10 +61,7 @@ TEST(Now, IsTheSystemTime) {
 }
 
 TEST(ClearScreen, WritesNothingWhenStandardOutputIsNoTerminal) {
-  testing::internal::CaptureStdout();  // standard output is a file meanwhile
-  dos::clear_screen();
-  dos::flush_output();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(test_support::printed([] { dos::clear_screen(); }), "");  // standard output is a file meanwhile
 }
 
 }  // namespace

@@ -114,7 +114,11 @@ TEST(Intake, OversizedBodyIsMeasuredButNotKeptWhole) {
   Intake r = take_in("To: a@h\n\n" + body);
   EXPECT_EQ(r.spooled, 101000);
   EXPECT_GT(r.spooled, sarvel::kMaxBody);
-  EXPECT_LT(r.spool.size(), 33000u);
+  // Written up to and including the line that goes past the limit: 317
+  // lines of 101 bytes make 32017.
+  std::string spooled;
+  for (int i = 0; i < 317; ++i) spooled += line + "\r\n";
+  EXPECT_EQ(r.spool, spooled);
 }
 
 }  // namespace

@@ -5,7 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "common/packet.h"
+
 namespace test_support {
+
+// The 24 bytes of a header.
+inline std::string encoded(const drell::tambheader& h) {
+  auto b = drell::encode_header(h);
+  return std::string(b.data(), b.size());
+}
 
 inline std::string le16(unsigned v) {
   return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/console.h"
+
 namespace test_support {
 
 TempDir::TempDir() {
@@ -80,6 +82,29 @@ std::vector<std::string> list_dir(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string printed(const std::function<void()>& f) {
+  TempDir dir;
+  const std::string name = dir / "stdout";
+  dos::flush_output();
+  const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int saved = ::dup(STDOUT_FILENO);
+  if (file < 0 || saved < 0 || ::dup2(file, STDOUT_FILENO) < 0) throw std::runtime_error("cannot capture stdout");
+  ::close(file);
+  auto restore = [saved] {
+    dos::flush_output();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+  };
+  try {
+    f();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return read_file(name);
 }
 
 run_result run_program(const std::string& binary, const run_options& options) {

@@ -2,6 +2,7 @@
 // running the real programs with argv[0] pointing into a program directory.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ bool file_exists(const std::string& path);
 void make_dirs(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& path);
+
+// What `f` writes to standard output: the descriptor is a file meanwhile,
+// so the console is no terminal.  Output buffered before is flushed first.
+std::string printed(const std::function<void()>& f);
 
 struct run_options {
   std::string argv0;                 // what the program sees as argv[0]

@@ -6,6 +6,7 @@
 #include "common/packet_reader.h"
 #include "platform/binary_file.h"
 #include "platform/clock.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/tolvan/tolvan_test_util.h"
 #include "tolvan/article_post.h"
@@ -34,7 +35,7 @@ class ArticlePost : public ::testing::Test {
     write_file(dir / "TMP0.$$$", body);
     auto tmp = dos::BinaryFile::open_read(dir / "TMP0.$$$");
     before = dos::now();
-    std::string out = tolvan_test::printed([&] {
+    std::string out = test_support::printed([&] {
       try {
         tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched);
       } catch (const drell::fatal_error& e) {
@@ -49,16 +50,11 @@ class ArticlePost : public ::testing::Test {
   // The packets of a packet file; each `daten` is checked to lie in the
   // run and then zeroed in `bytes`.
   drell::packet_run packets(const std::string& name, std::string* bytes = nullptr) {
-    std::string file = read_file(gateway.netdir + name);
-    auto run = drell::split_packets(file);
-    EXPECT_TRUE(run.whole) << name;
-    for (const auto& p : run.packets) {
-      EXPECT_GE(p.header.daten, before);
-      EXPECT_LE(p.header.daten, after);
-      file.replace(p.offset + 14, 4, std::string(4, '\0'));
-    }
-    if (bytes != nullptr) *bytes = file;
-    return run;
+    SCOPED_TRACE(name);
+    const std::string file = read_file(gateway.netdir + name);
+    std::string zeroed = test_support::undated(file, before, after);
+    if (bytes != nullptr) *bytes = zeroed;
+    return drell::split_packets(file);
   }
 
   void map(const std::string& text) { write_file(dir / "NEWS.LST", text); }

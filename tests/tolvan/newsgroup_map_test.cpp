@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
-#include "tests/tolvan/tolvan_test_util.h"
 #include "tolvan/newsgroup_map.h"
 
 namespace {
@@ -20,7 +19,7 @@ class NewsgroupMap : public ::testing::Test {
   std::string lookup(const std::string& map, const std::string& group, std::string* out = nullptr) {
     test_support::write_file(dir / "NEWS.LST", map);
     std::string result;
-    std::string text = tolvan_test::printed([&] { result = tolvan::find_subtype(dir.path(), group); });
+    std::string text = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), group); });
     if (out != nullptr) *out = text;
     return result;
   }
@@ -66,7 +65,7 @@ TEST_F(NewsgroupMap, ReadAfreshOnEveryCall) {
 
 TEST_F(NewsgroupMap, MissingMap) {
   std::string result;
-  std::string out = tolvan_test::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test"); });
+  std::string out = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test"); });
   EXPECT_EQ(result, "NONE");
   EXPECT_EQ(out, "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
 }
