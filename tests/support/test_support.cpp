@@ -117,7 +117,10 @@ run_result run_program(const std::string& binary, const run_options& options) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string argv0 = options.argv0.empty() ? binary : options.argv0;
-  char* argv[] = {argv0.data(), nullptr};
+  std::vector<std::string> args = options.args;
+  std::vector<char*> argv = {argv0.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -135,7 +138,7 @@ run_result run_program(const std::string& binary, const run_options& options) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       ::setrlimit(RLIMIT_FSIZE, &rl);
     }
-    ::execve(binary.c_str(), argv, envp.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;

@@ -58,6 +58,7 @@ struct run_options {
   std::vector<std::string> env;      // the whole environment, "NAME=value"
   std::string cwd;                   // working directory; empty: unchanged
   long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: none
+  std::vector<std::string> args = {};  // the arguments after argv[0]
 };
 
 struct run_result {
