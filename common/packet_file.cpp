@@ -4,8 +4,8 @@
 
 namespace drell {
 
-bool append_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
-                   dos::BinaryFile& body, std::int64_t body_size, std::size_t block, bool durable) {
+bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
+                  dos::BinaryFile& body, std::int64_t body_size, std::size_t block) {
   auto bytes = encode_header(header);
   bool ok = file.write(std::string_view(bytes.data(), bytes.size())) && file.write(texts);
   std::vector<char> buf(block > 0 ? block : 1);
@@ -16,11 +16,13 @@ bool append_packet(dos::AppendFile& file, const tambheader& header, std::string_
     ok = got == static_cast<long>(want) && file.write(std::string_view(buf.data(), want));
     left -= static_cast<std::int64_t>(want);
   }
-  if (!ok) {
-    file.abandon();
-    return false;
-  }
-  return file.commit(durable);
+  if (!ok) file.abandon();
+  return ok;
+}
+
+bool append_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
+                   dos::BinaryFile& body, std::int64_t body_size, std::size_t block, bool durable) {
+  return write_packet(file, header, texts, body, body_size, block) && file.commit(durable);
 }
 
 }  // namespace drell

@@ -14,15 +14,16 @@ namespace dos {
 namespace {
 
 constexpr std::size_t kFlushAt = 8192;
+constexpr int kAppend = O_RDWR | O_APPEND | O_CLOEXEC;
 
 int open_or_create(const std::string& host, bool& created) {
   for (;;) {
-    int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = ::open(host.c_str(), kAppend);
     if (fd >= 0 || errno != ENOENT) {
       created = false;
       return fd;
     }
-    fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(host.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) {
       created = fd >= 0;
       return fd;
@@ -32,34 +33,39 @@ int open_or_create(const std::string& host, bool& created) {
     // append open does; without this the loop would never end.
     struct stat st;
     if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+      fd = ::open(host.c_str(), kAppend | O_CREAT, 0666);
       created = fd >= 0;
       return fd;
     }
   }
 }
 
+int lock(int fd, int how) {
+  int rc;
+  do {
+    rc = ::flock(fd, how);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(std::string_view name) {
+std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
   std::string host = resolve(name);
   bool created = false;
   int fd = open_or_create(host, created);
   if (fd < 0) return nullptr;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX);
-  } while (rc != 0 && errno == EINTR);
   struct stat st;
-  if (rc != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (lock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<AppendFile>(new AppendFile(fd, std::move(host), created, st.st_size));
+  return std::unique_ptr<AppendFile>(
+      new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
 }
 
-AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start)
-    : fd_(fd), host_(std::move(host)), created_(created), start_size_(start) {}
+AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id, FileCalls& calls)
+    : fd_(fd), host_(std::move(host)), created_(created), start_size_(start), id_(id), calls_(calls) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
@@ -71,8 +77,26 @@ std::int64_t AppendFile::size() const {
   return st.st_size;
 }
 
+bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = calls_.pread(fd_, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool AppendFile::cut_back(std::int64_t size) {
+  if (calls_.ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+  start_size_ = size;
+  return true;
+}
+
 bool AppendFile::flush_buffer() {
-  if (ok_ && !buffer_.empty()) ok_ = write_all(fd_, buffer_.data(), buffer_.size());
+  if (ok_ && !buffer_.empty()) ok_ = write_all(calls_, fd_, buffer_.data(), buffer_.size());
   buffer_.clear();
   return ok_;
 }
@@ -88,48 +112,71 @@ bool AppendFile::commit(bool durable) {
   if (fd_ < 0) return false;
   bool good = flush_buffer();
   if (good && durable) {
-    good = ::fsync(fd_) == 0;
-    if (good && created_) good = sync_directory_of(host_);
+    good = calls_.fsync(fd_) == 0;
+    if (good && created_) good = sync_directory_of(host_, calls_);
   }
   if (!good) {
     abandon();
     return false;
   }
-  // Every byte of the record is in the file by now, so a failing close
-  // leaves a whole record; it is still reported.
-  int fd = fd_;
-  fd_ = -1;
-  return ::close(fd) == 0;
+  // Every byte of the record is in the file by now (and on disk, when
+  // asked): a failing close cannot take it back out, and reporting the
+  // record as lost would only have it written twice.
+  close_fd();
+  return true;
 }
 
-void AppendFile::abandon() {
-  if (fd_ < 0) return;
+std::unique_ptr<WrittenFile> AppendFile::commit_unsynced() {
+  if (fd_ < 0) return nullptr;
+  if (!flush_buffer()) {
+    abandon();
+    return nullptr;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  std::unique_ptr<WrittenFile> written(new WrittenFile(fd, host_, created_, id_, calls_));
+  if (lock(fd, LOCK_UN) != 0) {
+    // The lock would be held until the later flush: flush now instead.
+    if (!written->sync()) return nullptr;
+  }
+  return written;
+}
+
+bool AppendFile::abandon() {
+  if (fd_ < 0) return true;
   buffer_.clear();
-  if (::ftruncate(fd_, start_size_) == 0) ::fsync(fd_);
+  bool cut = calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
+  if (cut) calls_.fsync(fd_);
   close_fd();
+  return cut;
 }
 
 void AppendFile::close_fd() {
-  ::close(fd_);
+  calls_.close(fd_);
   fd_ = -1;
 }
 
-bool sync_file(const std::string& host_path) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+WrittenFile::~WrittenFile() {
+  if (fd_ >= 0) calls_.close(fd_);
 }
 
-bool sync_directory_of(const std::string& host_path) {
+bool WrittenFile::sync() {
+  if (fd_ < 0) return true;
+  if (calls_.fsync(fd_) != 0) return false;
+  if (created_ && !sync_directory_of(host_, calls_)) return false;
+  calls_.close(fd_);  // flushed: a failing close loses nothing
+  fd_ = -1;
+  return true;
+}
+
+bool sync_directory_of(const std::string& host_path, FileCalls& calls) {
   std::string::size_type slash = host_path.rfind('/');
   std::string dir = slash == std::string::npos ? std::string(".")
                     : slash == 0                ? std::string("/")
                                                 : host_path.substr(0, slash);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
+  bool ok = calls.fsync(fd) == 0;
   ::close(fd);
   return ok;
 }

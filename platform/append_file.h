@@ -1,23 +1,47 @@
 // A file that whole records are appended to: packet files and DRELL.LOG.
 //
-// The file is opened for binary appending (created when missing) and held
-// under an exclusive advisory lock until it is closed, so the records of
-// concurrent writers never interleave.  Its size at the open is noted; when
-// any write of the record fails, or the file cannot be flushed and closed
+// The file is opened for reading and appending (created when missing) and
+// held under an exclusive advisory lock until it is closed, so the records
+// of concurrent writers never interleave.  Its size at the open is noted;
+// when any write of the record fails, or the file cannot be flushed
 // cleanly, it is cut back to that size, so it never holds part of a record.
+//
+// What a failure leaves:
+//   a write, or the flush to disk, fails   cut back to the size at the open;
+//                                          commit() is false
+//   ... and the cut-back fails too          the part written stays (a torn
+//                                          record for the next writer to
+//                                          cut away); commit() is false
+//   the close fails after every byte was   the record is whole in the file;
+//   written (and flushed, when asked)      commit() is true
 #pragma once
 
+#include <sys/types.h>
+
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/file_calls.h"
+
 namespace dos {
+
+// Which file a descriptor is open on, whatever names it has now.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+class WrittenFile;
 
 class AppendFile {
  public:
-  // nullptr when the file cannot be opened, created or locked.
-  static std::unique_ptr<AppendFile> open(std::string_view name);
+  // nullptr when the file cannot be opened for reading and appending,
+  // created or locked.
+  static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
 
   // Cuts back and closes a file that was neither committed nor abandoned.
   ~AppendFile();
@@ -30,18 +54,34 @@ class AppendFile {
   bool created() const { return created_; }
   // The host path the name resolved to.
   const std::string& host_path() const { return host_; }
+  FileId id() const { return id_; }
+
+  // Reads exactly `size` bytes at `offset`; false on a read error or when
+  // the file ends first.
+  bool read_at(std::int64_t offset, char* data, std::size_t size);
+  // Before anything is written: cuts the file back to `size` bytes, which
+  // becomes the size a failed record is cut back to.  False when the file
+  // could not be cut; it is then as it was.
+  bool cut_back(std::int64_t size);
 
   // Adds bytes to the record.  Returns false once a write has failed.
   bool write(std::string_view bytes);
   // Finishes the record: writes what is buffered, flushes it to disk when
   // `durable` (with the directory entry of a file this open created), and
-  // closes the file.  On any failure the file is cut back first.
+  // closes the file.  On any failure before the close the file is cut back
+  // first and the result is false.
   bool commit(bool durable);
-  // Cuts the file back to its size at the open and closes it.
-  void abandon();
+  // Finishes the record as commit(false) does, but keeps the descriptor,
+  // unlocked, so that the record can be flushed to disk later through the
+  // descriptor that wrote it, whatever becomes of its name meanwhile.
+  // nullptr (the file cut back) on failure.
+  std::unique_ptr<WrittenFile> commit_unsynced();
+  // Cuts the file back to its size at the open and closes it.  False when
+  // the cut-back failed.
+  bool abandon();
 
  private:
-  AppendFile(int fd, std::string host, bool created, std::int64_t start);
+  AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id, FileCalls& calls);
   bool flush_buffer();
   void close_fd();
 
@@ -49,13 +89,38 @@ class AppendFile {
   std::string host_;
   bool created_;
   std::int64_t start_size_;
+  FileId id_;
+  FileCalls& calls_;
   bool ok_ = true;
   std::string buffer_;
 };
 
-// Flushes a file that was appended to earlier to disk.  False on failure.
-bool sync_file(const std::string& host_path);
+// A file that records were appended to and that is still to be flushed to
+// disk.  The descriptor is closed at destruction.
+class WrittenFile {
+ public:
+  ~WrittenFile();
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+
+  FileId id() const { return id_; }
+  bool created() const { return created_; }
+  // Flushes the file to disk, and its directory when the file was created.
+  bool sync();
+
+ private:
+  friend class AppendFile;
+  WrittenFile(int fd, std::string host, bool created, FileId id, FileCalls& calls)
+      : fd_(fd), host_(std::move(host)), created_(created), id_(id), calls_(calls) {}
+
+  int fd_;  // -1 once flushed and closed
+  std::string host_;
+  bool created_;
+  FileId id_;
+  FileCalls& calls_;
+};
+
 // Flushes the directory that holds `host_path` to disk.  False on failure.
-bool sync_directory_of(const std::string& host_path);
+bool sync_directory_of(const std::string& host_path, FileCalls& calls = system_file_calls());
 
 }  // namespace dos

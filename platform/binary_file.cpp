@@ -17,13 +17,24 @@ std::unique_ptr<BinaryFile> BinaryFile::open_read(std::string_view name) {
   return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
 }
 
-std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string templ = (dir != nullptr && *dir != '\0') ? dir : P_tmpdir;
-  templ += "/drellXXXXXX";
+namespace {
+
+// An anonymous file in `dir`, or -1.
+int anonymous_in(std::string dir) {
+  std::string templ = std::move(dir) + "/drellXXXXXX";
   int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(templ.c_str());  // gone once closed, whatever ends the program
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
+  // In TMPDIR when that directory can take it, else in /tmp, as tmpfile does.
+  const char* dir = std::getenv("TMPDIR");
+  int fd = dir != nullptr && *dir != '\0' ? anonymous_in(dir) : -1;
+  if (fd < 0) fd = anonymous_in("/tmp");
   if (fd < 0) return nullptr;
-  ::unlink(templ.c_str());  // gone once closed, whatever ends the program
   return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
 }
 

@@ -14,7 +14,8 @@ class BinaryFile {
   // opened (a directory cannot be opened either).
   static std::unique_ptr<BinaryFile> open_read(std::string_view name);
   // An anonymous file open for reading and writing, gone when it is closed
-  // or the program ends (tmpfile).  nullptr when none can be made.
+  // or the program ends (tmpfile): in $TMPDIR when a file can be made there,
+  // else in /tmp.  nullptr when none can be made.
   static std::unique_ptr<BinaryFile> anonymous();
 
   ~BinaryFile();

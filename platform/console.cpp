@@ -11,10 +11,15 @@ void clear_screen() {
   if (::isatty(STDOUT_FILENO)) print("\x1b[H\x1b[2J");
 }
 
+// A console that is gone (closed, or a pipe nobody reads) drops what is
+// written to it, as on MS-DOS; the run goes on.
 void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void flush_output() { std::fflush(stdout); }
 
-void start_up() { std::signal(SIGXFSZ, SIG_IGN); }
+void start_up() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace dos

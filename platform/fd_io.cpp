@@ -23,9 +23,11 @@ int open_readable(std::string_view name) {
   return fd;
 }
 
-bool write_all(int fd, const char* p, std::size_t left) {
+bool write_all(int fd, const char* p, std::size_t left) { return write_all(system_file_calls(), fd, p, left); }
+
+bool write_all(FileCalls& calls, int fd, const char* p, std::size_t left) {
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = calls.write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;

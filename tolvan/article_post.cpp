@@ -66,23 +66,23 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
 
     std::string name;
     auto local = open_packet_file(gateway, pkt_num, name);
-    const std::string host = local->host_path();
-    const bool created = local->created();
 
     // The body is copied from the start of the staged file for every
     // newsgroup.  A body that cannot be read leaves nothing of the packet.
     const std::int64_t body_size = tmp.size();
     const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
                                                    article.fromname, article.datestr);
-    bool written = body_size >= 0 && tmp.rewind();
-    if (written) {
+    std::unique_ptr<dos::WrittenFile> written;
+    if (body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
-      written = drell::append_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock, false);
+      if (drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock)) {
+        written = local->commit_unsynced();
+      }
     } else {
       local->abandon();
     }
     if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
-    touched.add(name, host, created);
+    touched.add(name, std::move(written));
   }
 }
 

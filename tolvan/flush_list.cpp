@@ -1,17 +1,20 @@
 #include "tolvan/flush_list.h"
 
-#include "platform/append_file.h"
-
 namespace tolvan {
 
-void flush_list::add(const std::string& name, const std::string& host, bool created) {
-  auto [it, fresh] = files_.try_emplace(host, entry{name, created});
-  if (!fresh && created) it->second.created = true;
+void flush_list::add(const std::string& name, std::unique_ptr<dos::WrittenFile> file) {
+  const dos::FileId id = file->id();
+  auto it = files_.find(id);
+  // A later descriptor of a file already held adds nothing to flush, unless
+  // it is the one that created the file (and so its directory entry).
+  if (it == files_.end() || (file->created() && !it->second.file->created())) {
+    files_[id] = entry{name, std::move(file)};
+  }
 }
 
-bool flush_list::flush_all(std::string& failed_name) const {
-  for (const auto& [host, e] : files_) {
-    if (!dos::sync_file(host) || (e.created && !dos::sync_directory_of(host))) {
+bool flush_list::flush_all(std::string& failed_name) {
+  for (auto& [id, e] : files_) {
+    if (!e.file->sync()) {
       failed_name = e.name;
       return false;
     }

@@ -1,28 +1,35 @@
 // The packet files appended to while one data file is read.  They are all
 // flushed to disk, with the directory of each one that was created, before
 // the data file goes, so a crash can repeat articles but never lose them.
+// Each file is flushed through a descriptor that wrote it, never opened
+// again by name: the BBS may collect or rename a packet file at any moment,
+// and a collected file is simply done.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
+
+#include "platform/append_file.h"
 
 namespace tolvan {
 
 class flush_list {
  public:
-  // Notes a packet file: `name` as built, `host` as resolved.
-  void add(const std::string& name, const std::string& host, bool created);
+  // Notes a packet file that a packet was written to: `name` as built.
+  // One descriptor is kept per file.
+  void add(const std::string& name, std::unique_ptr<dos::WrittenFile> file);
   // Flushes every noted file; on the first failure returns false with the
   // name (as built) of the file that could not be flushed.
-  bool flush_all(std::string& failed_name) const;
+  bool flush_all(std::string& failed_name);
   bool empty() const { return files_.empty(); }
 
  private:
   struct entry {
     std::string name;
-    bool created = false;
+    std::unique_ptr<dos::WrittenFile> file;
   };
-  std::map<std::string, entry> files_;  // by host path
+  std::map<dos::FileId, entry> files_;
 };
 
 }  // namespace tolvan

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -160,13 +161,110 @@ TEST(AppendFile, ShortWriteCutsTheFileBackAndFails) {
   EXPECT_EQ(read_file(dir / "P.NET").size(), 100u);
 }
 
-TEST(SyncFile, FlushesAnExistingFileAndItsDirectory) {
+TEST(SyncDirectory, FlushesTheDirectoryOfAFile) {
   TempDir dir;
   write_file(dir / "f", "x");
-  EXPECT_TRUE(dos::sync_file(dir / "f"));
   EXPECT_TRUE(dos::sync_directory_of(dir / "f"));
-  EXPECT_FALSE(dos::sync_file(dir / "missing"));
   EXPECT_FALSE(dos::sync_directory_of(dir / "nodir/f"));
+}
+
+TEST(AppendFile, ReadsBackAndCutsBackBeforeWriting) {
+  TempDir dir;
+  write_file(dir / "P.NET", "0123456789");
+  auto f = dos::AppendFile::open(dir / "P.NET");
+  ASSERT_NE(f, nullptr);
+  char buf[4];
+  ASSERT_TRUE(f->read_at(3, buf, 4));
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_FALSE(f->read_at(8, buf, 4));  // the file ends first
+  ASSERT_TRUE(f->cut_back(6));
+  EXPECT_EQ(f->size(), 6);
+  ASSERT_TRUE(f->write(std::string(20000, 'x')));
+  f->abandon();  // back to the size it was cut to
+  EXPECT_EQ(read_file(dir / "P.NET"), "012345");
+}
+
+// What each refused call leaves in the file, and what the caller is told.
+TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
+  struct fault_case {
+    const char* what;
+    bool test_support::FailingCalls::*fault;
+    bool durable;
+    bool committed;
+    std::string left;
+  };
+  const std::string before = "before", record = "record";
+  const fault_case cases[] = {
+      {"close fails after the sync: the record is whole and on disk", &test_support::FailingCalls::fail_close,
+       true, true, before + record},
+      {"close fails without a sync: the record is whole", &test_support::FailingCalls::fail_close, false, true,
+       before + record},
+      {"the sync fails: cut back", &test_support::FailingCalls::fail_fsync, true, false, before},
+      {"the write fails: cut back", &test_support::FailingCalls::fail_write, false, false, before},
+  };
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir / "P.NET", before);
+    test_support::FailingCalls calls;
+    auto f = dos::AppendFile::open(dir / "P.NET", calls);
+    ASSERT_NE(f, nullptr);
+    calls.*c.fault = true;
+    EXPECT_TRUE(f->write(record));  // only buffered yet
+    EXPECT_EQ(f->commit(c.durable), c.committed);
+    EXPECT_EQ(read_file(dir / "P.NET"), c.left);
+    EXPECT_TRUE(lock_is_free(dir / "P.NET"));
+  }
+}
+
+TEST(AppendFile, FailedCutBackIsReported) {
+  TempDir dir;
+  write_file(dir / "P.NET", "keep");
+  test_support::FailingCalls calls;
+  auto f = dos::AppendFile::open(dir / "P.NET", calls);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->write(std::string(20000, 'x')));  // reaches the file
+  calls.fail_ftruncate = true;
+  EXPECT_FALSE(f->abandon());
+  EXPECT_EQ(read_file(dir / "P.NET").size(), 4u + 20000u);  // the part stays
+
+  f = dos::AppendFile::open(dir / "P.NET", calls);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->cut_back(4));
+  EXPECT_EQ(f->size(), 4 + 20000);
+  calls.fail_ftruncate = false;
+  EXPECT_TRUE(f->abandon());
+}
+
+TEST(AppendFile, UnsyncedCommitUnlocksAndFlushesThroughItsDescriptorLater) {
+  TempDir dir;
+  test_support::FailingCalls calls;
+  auto f = dos::AppendFile::open(dir / "P1.NET", calls);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->write("packet"));
+  auto written = f->commit_unsynced();
+  ASSERT_NE(written, nullptr);
+  EXPECT_TRUE(written->created());
+  EXPECT_EQ(written->id(), f->id());
+  EXPECT_TRUE(lock_is_free(dir / "P1.NET"));  // other writers go on meanwhile
+  EXPECT_EQ(calls.fsyncs, 0);
+  // The BBS collects the file before it is flushed: the flush still works.
+  ASSERT_EQ(::rename((dir / "P1.NET").c_str(), (dir / "COLLECTED").c_str()), 0);
+  EXPECT_TRUE(written->sync());
+  EXPECT_EQ(calls.fsyncs, 2);  // the file and its directory
+  EXPECT_EQ(read_file(dir / "COLLECTED"), "packet");
+}
+
+TEST(AppendFile, UnsyncedCommitThatCannotWriteCutsBack) {
+  TempDir dir;
+  write_file(dir / "P1.NET", "keep");
+  test_support::FailingCalls calls;
+  auto f = dos::AppendFile::open(dir / "P1.NET", calls);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->write("packet"));
+  calls.fail_write = true;
+  EXPECT_EQ(f->commit_unsynced(), nullptr);
+  EXPECT_EQ(read_file(dir / "P1.NET"), "keep");
 }
 
 }  // namespace

@@ -61,4 +61,27 @@ TEST(BinaryFile, AnonymousFileLeavesNoNameBehind) {
   EXPECT_EQ(back, body + "\n");
 }
 
+TEST(BinaryFile, AnonymousFileFallsBackToTmpWhenTmpdirCannotTakeIt) {
+  TempDir dir;
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old != nullptr ? old : "";
+  std::unique_ptr<dos::BinaryFile> files[2];
+  int i = 0;
+  for (const std::string& nowhere : {dir / "missing", dir / "a-file"}) {
+    write_file(dir / "a-file", "");
+    ::setenv("TMPDIR", nowhere.c_str(), 1);
+    files[i++] = dos::BinaryFile::anonymous();
+  }
+  if (old != nullptr) {
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  for (auto& f : files) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->write("x"));
+    EXPECT_EQ(f->size(), 1);
+  }
+}
+
 }  // namespace

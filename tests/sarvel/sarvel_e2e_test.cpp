@@ -306,4 +306,32 @@ TEST_F(Sarvel, AnyInputGivesWholePacketsAndNoCrash) {
   EXPECT_EQ(delivered, inputs.size() - 1 + 10);
 }
 
+TEST_F(Sarvel, ClosedStandardOutputDoesNotStopTheDelivery) {
+  standard_ini("LOGFILE=Y");
+  test_support::run_options o{prog + "sarvel", "To: a@bbs b@bbs c@bbs\n\nhi\n", {"TZ=UTC"}, "", -1};
+  o.stdout_closed = true;
+  before = dos::now();
+  auto r = test_support::run_program(SARVEL_BIN, o);
+  after = dos::now();
+  EXPECT_EQ(r.status, 0);
+  auto run = drell::split_packets(undated(read_file(net + "P28.NET")));
+  EXPECT_TRUE(run.whole);
+  ASSERT_EQ(run.packets.size(), 3u);
+  EXPECT_EQ(run.packets[2].addressing, "C");
+  std::string log = read_file(prog + "DRELL.LOG");
+  EXPECT_NE(log.find("to c@bbs.example.org delivered.\r\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Sarvel, SpoolFileFallsBackToTmpWhenTmpdirPointsNowhere) {
+  standard_ini("LOGFILE=N");
+  for (const std::string& tmpdir : {dir / "missing", prog + "TAMB.INI"}) {
+    ::unlink((net + "P28.NET").c_str());
+    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nbody\n", {"TZ=UTC", "TMPDIR=" + tmpdir}, "", -1});
+    EXPECT_EQ(r.status, 0) << tmpdir << r.out;
+    auto run = drell::split_packets(read_file(net + "P28.NET"));
+    ASSERT_EQ(run.packets.size(), 1u) << tmpdir;
+    EXPECT_EQ(run.packets[0].body, "body\r\n");
+  }
+}
+
 }  // namespace

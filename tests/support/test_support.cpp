@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +133,14 @@ run_result run_program(const std::string& binary, const run_options& options) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (options.stdout_closed) {
+      int p[2];
+      if (::pipe(p) != 0) ::_exit(126);
+      ::close(p[0]);
+      ::dup2(p[1], 1);
+      ::close(p[1]);
+      ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     if (options.file_size_limit >= 0) {
       struct rlimit rl;

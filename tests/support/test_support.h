@@ -59,6 +59,7 @@ struct run_options {
   std::string cwd;                   // working directory; empty: unchanged
   long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: none
   std::vector<std::string> args = {};  // the arguments after argv[0]
+  bool stdout_closed = false;        // standard output a pipe whose reader is gone
 };
 
 struct run_result {

@@ -1,6 +1,7 @@
 // post_article: the packets of one staged article, byte for byte, and the
 // numbered packet files they go to.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/fatal.h"
 #include "common/packet_reader.h"
@@ -194,6 +195,22 @@ TEST_F(ArticlePost, PacketFileThatCannotBeOpened) {
   std::string message;
   EXPECT_EQ(post("body\r\n", &message), "Posting to subtype 5 (comp.a)\n");
   EXPECT_EQ(message, "Could not open LOCAL.NET in directory " + gateway.netdir + " Exiting\n");
+}
+
+// The BBS collects P1.NET between two articles of one batch: the packets of
+// both are flushed through the descriptors that wrote them, and the batch
+// is done.
+TEST_F(ArticlePost, CollectedPacketFileIsFlushedThroughItsDescriptor) {
+  map("5 comp.a\n");
+  article.newsgroups = {"comp.a"};
+  post("one\r\n");
+  ASSERT_EQ(::rename((gateway.netdir + "P1.NET").c_str(), (dir / "collected").c_str()), 0);
+  post("two\r\n");
+  ::unlink((gateway.netdir + "P1.NET").c_str());  // collected again, by deletion
+  std::string failed;
+  EXPECT_TRUE(touched.flush_all(failed)) << failed;
+  EXPECT_EQ(drell::split_packets(read_file(dir / "collected")).packets.size(), 1u);
+  EXPECT_FALSE(file_exists(gateway.netdir + "P1.NET"));
 }
 
 }  // namespace

@@ -377,4 +377,20 @@ TEST_F(Tolvan, AnyBatchGivesWholePackets) {
   }
 }
 
+TEST_F(Tolvan, ClosedStandardOutputDoesNotStopTheRun) {
+  ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  std::string batch;
+  for (int i = 0; i < 400; ++i) batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\nbody\n";
+  write_file(spool + "D.DAT", batch);
+  test_support::run_options o{prog + "tolvan", "", {}, cwd, -1};
+  o.stdout_closed = true;
+  auto r = test_support::run_program(TOLVAN_BIN, o);
+  EXPECT_EQ(r.status, 0);
+  auto run = drell::split_packets(read_file(net + "P1.NET"));
+  EXPECT_TRUE(run.whole);
+  ASSERT_EQ(run.packets.size(), 400u);
+  EXPECT_EQ(run.packets[399].subject, "399");
+  EXPECT_TRUE(list_dir(spool).empty());
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#include "platform/file_calls.h"
+
+#include <unistd.h>
+
+namespace dos {
+
+ssize_t FileCalls::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+
+ssize_t FileCalls::pread(int fd, void* data, std::size_t size, off_t offset) {
+  return ::pread(fd, data, size, offset);
+}
+
+int FileCalls::fsync(int fd) { return ::fsync(fd); }
+
+int FileCalls::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
+
+int FileCalls::close(int fd) { return ::close(fd); }
+
+FileCalls& system_file_calls() {
+  static FileCalls calls;
+  return calls;
+}
+
+}  // namespace dos

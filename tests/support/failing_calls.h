@@ -1,0 +1,51 @@
+// A disk that refuses chosen calls, for the cases no unprivileged test can
+// bring about on a real file system: a close, sync or truncation that
+// fails, a read error.  Every call not refused goes to the system.
+#pragma once
+
+#include <cerrno>
+
+#include "platform/file_calls.h"
+
+namespace test_support {
+
+class FailingCalls : public dos::FileCalls {
+ public:
+  bool fail_write = false;
+  bool fail_pread = false;
+  bool fail_fsync = false;
+  bool fail_ftruncate = false;
+  bool fail_close = false;  // the descriptor is still closed, as close(2) does
+  int fsyncs = 0;           // calls of fsync made (refused or not)
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (fail_write) return refuse(ENOSPC);
+    return FileCalls::write(fd, data, size);
+  }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    if (fail_pread) return refuse(EIO);
+    return FileCalls::pread(fd, data, size, offset);
+  }
+  int fsync(int fd) override {
+    ++fsyncs;
+    if (fail_fsync) return refuse(EIO);
+    return FileCalls::fsync(fd);
+  }
+  int ftruncate(int fd, off_t size) override {
+    if (fail_ftruncate) return refuse(EIO);
+    return FileCalls::ftruncate(fd, size);
+  }
+  int close(int fd) override {
+    int rc = FileCalls::close(fd);
+    if (fail_close) return refuse(EIO);
+    return rc;
+  }
+
+ private:
+  static int refuse(int error) {
+    errno = error;
+    return -1;
+  }
+};
+
+}  // namespace test_support
