@@ -1,27 +1,39 @@
 // sarvel: the mail importer.  The mail transport starts it once per
-// message, the message on standard input; it delivers the message to each
-// recipient of its To: line as one packet appended to P28.NET.
+// message, the message on standard input.  Without options it delivers the
+// message to each recipient of its To: line; with -d ADDRESS (once or more)
+// to exactly those addresses, answering with the exit statuses that a mail
+// transport understands.  Each delivery is one packet appended to P28.NET.
 #include <cstdio>
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
 #include "common/program_dir.h"
+#include "common/program_info.h"
+#include "common/text.h"
 #include "platform/binary_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/text_reader.h"
+#include "sarvel/command_line.h"
 #include "sarvel/delivery.h"
+#include "sarvel/exit_status.h"
 #include "sarvel/intake.h"
 
 namespace {
 
-int run(const char* argv0) {
+int run(const char* argv0, const sarvel::command_line& cmd) {
   sarvel::delivery_state st;
   st.path = drell::program_directory(argv0 != nullptr ? argv0 : "");
 
   sarvel::message msg;
   auto in = dos::TextReader::standard_input();
   sarvel::read_header(*in, msg);
+  if (cmd.envelope) {
+    // The envelope chooses the recipients; each goes through the same rules
+    // as a To: entry.
+    msg.toname.clear();
+    for (const std::string& address : cmd.recipients) msg.toname.push_back(drell::fit(address, sarvel::kTextWidth));
+  }
 
   auto tmp = dos::BinaryFile::anonymous();
   if (!tmp) drell::fail("Could not open temporary file, exiting.\n");
@@ -36,26 +48,34 @@ int run(const char* argv0) {
   }
   if (size > sarvel::kMaxBody) {
     dos::print("Message too big, skipping.\n");
-    return 0;
+    return cmd.envelope ? sarvel::kExitDataErr : sarvel::kExitOk;
   }
   msg.tmpsize = static_cast<std::uint16_t>(size);
 
   drell::read_ini(st.path, st.logging);
   sarvel::deliver_all(st, msg, *tmp);
-  return 0;
+  return sarvel::kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (drell::answer_info_option(argc, argv, "sarvel", sarvel::kHelp)) return sarvel::kExitOk;
   dos::start_up();
+  const sarvel::command_line cmd = sarvel::parse_command_line(argc, argv);
+  if (!cmd.error.empty()) {
+    dos::print(cmd.error);
+    dos::print(sarvel::kUsage);
+    dos::flush_output();
+    return sarvel::kExitUsage;
+  }
   dos::apply_time_zone();
   int status;
   try {
-    status = run(argc > 0 ? argv[0] : nullptr);
+    status = run(argc > 0 ? argv[0] : nullptr, cmd);
   } catch (const drell::fatal_error& e) {
     dos::print(e.message);
-    status = 1;
+    status = cmd.envelope ? sarvel::kExitTempFail : sarvel::kExitFailed;
   }
   dos::flush_output();
   return status;
