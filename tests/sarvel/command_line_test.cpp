@@ -57,7 +57,7 @@ TEST(CommandLine, ManyRecipients) {
   std::vector<std::string> words;
   for (int i = 0; i < 200; ++i) {
     words.push_back("-d");
-    words.push_back("u" + std::to_string(i) + "@bbs");
+    words.push_back(std::string("u").append(std::to_string(i)).append("@bbs"));
   }
   std::vector<const char*> argv = {"sarvel"};
   for (const std::string& w : words) argv.push_back(w.c_str());

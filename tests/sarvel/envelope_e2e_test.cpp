@@ -123,14 +123,14 @@ TEST_F(Envelope, AnyNumberOfRecipientsAndNoToLine) {
   std::vector<std::string> args;
   for (int i = 0; i < 25; ++i) {
     args.push_back("-d");
-    args.push_back("u" + std::to_string(i) + "@bbs.example.org");
+    args.push_back(std::string("u").append(std::to_string(i)).append("@bbs.example.org"));
   }
   auto r = run(args, "Subject: none\n\nbody\n");
   ASSERT_EQ(r.status, 0) << r.out;
   auto run = drell::split_packets(read_file(net + "P28.NET"));
   EXPECT_TRUE(run.whole);
   ASSERT_EQ(run.packets.size(), 25u);
-  for (int i = 0; i < 25; ++i) EXPECT_EQ(run.packets[static_cast<std::size_t>(i)].addressing, "U" + std::to_string(i));
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(run.packets[static_cast<std::size_t>(i)].addressing, std::string("U").append(std::to_string(i)));
 }
 
 TEST_F(Envelope, ALongAddressIsCutAsAToEntryIs) {
@@ -169,7 +169,7 @@ TEST_F(Envelope, ExitStatusesForTheTransport) {
        "Could not find [DRELL] section in TAMB.INI, exiting.\n", 0},
       {"packet file", "[DRELL]\r\nGATEWAY bbs " + net + "missing s 1 2\r\n", {"-d", "a@bbs"}, "\n", -1, 75,
        "Could not open " + NET + "MISSING\\P28.NET for writing.\n", 0},
-      {"short write", ini, {"-d", "a@bbs"}, "\n" + std::string(5000, 'x') + "\n", 4096, 75,
+      {"short write", ini, {"-d", "a@bbs"}, std::string("\n") + std::string(5000, 'x') + "\n", 4096, 75,
        "Could not write temporary file, exiting.\n", 0},
       {"log", logged, {"-d", "a@bbs", "-d", "b@bbs"}, "\n", -1, 75,
        "<stamp>\nMail from  to a@bbs delivered.\nCould not open " + prog + "DRELL.LOG, exiting\n", 1},
@@ -198,7 +198,7 @@ TEST_F(Envelope, PacketWriteFailureCutsBackAndIsTemporary) {
   standard_ini();
   const std::string earlier(4000, 'e');
   write_file(net + "P28.NET", earlier);
-  auto r = run({"-d", "a@bbs.example.org"}, "\n" + std::string(200, 'x') + "\n", 4096);
+  auto r = run({"-d", "a@bbs.example.org"}, std::string("\n") + std::string(200, 'x') + "\n", 4096);
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, "Could not write to " + NET + "P28.NET, exiting.\n");
   EXPECT_EQ(read_file(net + "P28.NET"), earlier);
