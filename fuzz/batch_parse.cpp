@@ -1,0 +1,97 @@
+// A news batch cut into articles: the counting pass and the parse pass over
+// the same file, as the news importer reads a data file.
+//
+// Checked: the text reader returns the file with its CR bytes dropped, up
+// to its first Ctrl-Z, in lines of at most 126 characters; bodies open and
+// close in turn, never more of them than "#! rnews" lines plus one; header
+// values and body lines hold no NUL and keep to their widths.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/text_reader.h"
+#include "tolvan/batch_parse.h"
+
+namespace {
+
+class checking_sink : public tolvan::article_sink {
+ public:
+  void begin_body() override {
+    fuzz::check(!open_, "a body opened inside a body");
+    open_ = true;
+  }
+  void body_line(std::string_view line) override {
+    fuzz::check(open_, "a body line outside a body");
+    fuzz::check(line.size() <= tolvan::kBatchLineLimit, "a body line longer than one read");
+    fuzz::check(fuzz::free_of(line, std::string_view("\0", 1)), "a body line holds a NUL");
+    body_bytes += line.size();
+  }
+  void end_body(const tolvan::article_header& h) override {
+    fuzz::check(open_, "a body ended that was not opened");
+    open_ = false;
+    ++bodies;
+    for (const std::string* value : {&h.fromname, &h.subject, &h.datestr}) {
+      fuzz::check(value->size() <= tolvan::kValueWidth, "a header value wider than its field");
+      fuzz::check(fuzz::one_line_text(*value), "a header value holds NUL, CR or LF");
+    }
+    fuzz::check(h.newsgroups.size() <= tolvan::kMaxGroups, "more newsgroups than are kept");
+    for (const std::string& g : h.newsgroups) {
+      fuzz::check(!g.empty() && g.size() <= tolvan::kGroupWidth, "a newsgroup name empty or too wide");
+      fuzz::check(fuzz::one_line_text(g) && fuzz::free_of(g, ", "), "a newsgroup name holds a delimiter");
+    }
+  }
+
+  long bodies = 0;
+  std::size_t body_bytes = 0;
+
+ private:
+  bool open_ = false;
+};
+
+// The text the reader must return for `bytes`.
+std::string text_mode(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+void check_reader(const std::string& name, std::string_view input) {
+  const std::string expected = text_mode(input);
+  auto in = dos::TextReader::open(name);
+  fuzz::check(in != nullptr, "the batch cannot be opened");
+  std::string line, all;
+  while (in->read_line(line, tolvan::kBatchLineLimit)) {
+    fuzz::check(!line.empty() && line.size() <= tolvan::kBatchLineLimit, "a read outside 1..limit characters");
+    fuzz::check(line.find('\n') == std::string::npos || line.find('\n') == line.size() - 1,
+                "a LF inside a read");
+    fuzz::check(line.back() == '\n' || line.size() == tolvan::kBatchLineLimit || all.size() + line.size() == expected.size(),
+                "a read cut short before the limit, a LF or the end");
+    all += line;
+  }
+  fuzz::check(!in->failed(), "a read of a regular file failed");
+  fuzz::check(all == expected, "the reads differ from the file in text mode");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string name = fuzz::private_dir() + "D0001.DAT";
+  std::string_view input = fuzz::as_text(data, size);
+  fuzz::write_whole(name, input);
+  check_reader(name, input);
+
+  auto batch = dos::TextReader::open(name);
+  fuzz::check(batch != nullptr, "the batch cannot be opened");
+  const long count = tolvan::count_articles(*batch);
+  fuzz::check(batch->rewind(), "the batch cannot be rewound");
+  tolvan::article_header header;
+  checking_sink sink;
+  fuzz::check(tolvan::parse_batch(*batch, header, sink), "the parse of a regular file failed");
+  fuzz::check(count >= 0 && sink.bodies <= count + 1, "more bodies than \"#! rnews\" lines plus one");
+  fuzz::check(sink.body_bytes <= size, "more body bytes than the batch holds");
+  return 0;
+}
