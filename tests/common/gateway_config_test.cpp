@@ -222,6 +222,16 @@ TEST_F(GetGateway, FirstLineWithAFieldThatBeginsWithTheHostElseTheLast) {
   expect_gateway(lookup("beta"), "beta", "C:/BETA/PKT\\", "D:/SPOOL/B\\", "200", "8", "beta");
 }
 
+TEST_F(GetGateway, AnyOneFieldSelectsALineBeforeTheLast) {
+  write("[DRELL]\r\n"
+        "GATEWAY first c:\\first\\net d:\\first\\spool 101 201\r\n"
+        "GATEWAY middle c:\\mid\\net d:\\mid\\spool 302 402\r\n"
+        "GATEWAY last c:\\last\\net d:\\last\\spool 503 603\r\n");
+  for (const char* known : {"MIDDLE", "c:\\mid\\net\\", "D:\\MID", "30", "402"}) {
+    expect_gateway(lookup(known), "middle", "C:\\MID\\NET\\", "D:\\MID\\SPOOL\\", "302", "402", known);
+  }
+}
+
 TEST_F(GetGateway, ReadsOnPastALaterSection) {
   write("[DRELL]\nGATEWAY alpha n s 1 2\n[OTHER]\nGATEWAY beta n s 3 4\n");
   EXPECT_EQ(lookup("beta").domain, "beta");

@@ -176,6 +176,52 @@ TEST_F(Sarvel, RecipientWithoutHostGoesToTheFirstGateway) {
   EXPECT_EQ(run.packets[1].addressing, "");
 }
 
+TEST_F(Sarvel, SeveralAtsOrDashesSplitAtTheFirst) {
+  standard_ini("LOGFILE=N");
+  const std::string texts("\0\r\n\r\n", 5);  // no subject, sender, date or body
+  struct {
+    const char* to;
+    std::string line;      // the delivery line after its stamp
+    std::string bbs;       // the packets in the first gateway's directory
+    std::string other;     // and in the last one's
+  } cases[] = {
+      // The host is B@BBS, which begins no field: the last gateway.
+      {"a@b@bbs", "a@other.net", "", packet(30, 0, 8, 7, std::string("A\0", 2) + texts)},
+      // The node is the number after the first '-', -1, by its low 16 bits.
+      {"x--1@bbs", "x@bbs.example.org", packet(65535, 0, 7, 7, std::string("X\0", 2) + texts), ""},
+      {"1-2-3@bbs", "1@2", packet(2, 1, 7, 2, texts), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    ::unlink((net + "P28.NET").c_str());
+    ::unlink((net + "other/P28.NET").c_str());
+    auto r = run(std::string("To: ") + c.to + "\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to " + c.line + " delivered.\n");
+    EXPECT_EQ(undated(read_file(net + "P28.NET")), c.bbs);
+    EXPECT_EQ(undated(read_file(net + "other/P28.NET")), c.other);
+  }
+}
+
+TEST_F(Sarvel, CtrlZEndsStandardInputForGood) {
+  standard_ini("LOGFILE=N");
+  std::string lost;  // more than one read of text after the Ctrl-Z
+  while (lost.size() < 70000) lost += "To: b@bbs\n\nlost\n";
+  const std::string head = "To: a@bbs\n", tail = "\nkept\n";
+  // The Ctrl-Z early, as the last byte of the first 64 KiB read, as the
+  // first of the second, and further on.
+  for (std::size_t at : {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
+    SCOPED_TRACE(at);
+    ::unlink((net + "P28.NET").c_str());
+    const std::string before_z = head + test_support::padding_lines(at - head.size() - tail.size()) + tail;
+    ASSERT_EQ(before_z.size(), at);
+    auto r = run(before_z + "\x1a" + lost);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\n");
+    EXPECT_EQ(undated(read_file(net + "P28.NET")), packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nkept\r\n", 13)));
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::string ini;          // TAMB.INI; empty: none

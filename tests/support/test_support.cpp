@@ -85,6 +85,17 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+std::string padding_lines(std::size_t bytes) {
+  std::string lines;
+  while (bytes > 0) {
+    const std::size_t n = bytes >= 200 ? 100 : bytes > 100 ? bytes / 2 : bytes;
+    if (n < 8) throw std::invalid_argument("a padding line takes at least 8 bytes");
+    lines += "X-Pad: " + std::string(n - 8, 'p') + "\n";
+    bytes -= n;
+  }
+  return lines;
+}
+
 std::string printed(const std::function<void()>& f) {
   TempDir dir;
   const std::string name = dir / "stdout";

@@ -48,6 +48,10 @@ void make_dirs(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& path);
 
+// Header lines that every reader passes over ("X-Pad: ppp..."), each of at
+// most 100 bytes, making exactly `bytes` bytes (0, or at least 8).
+std::string padding_lines(std::size_t bytes);
+
 // What `f` writes to standard output: the descriptor is a file meanwhile,
 // so the console is no terminal.  Output buffered before is flushed first.
 std::string printed(const std::function<void()>& f);

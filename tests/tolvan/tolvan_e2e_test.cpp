@@ -120,6 +120,45 @@ TEST_F(Tolvan, SpoolNameCannotReachOutsideTheSpool) {
   EXPECT_TRUE(list_dir(net).empty());
 }
 
+TEST_F(Tolvan, CompanionsAreExactlyTheDataFilesOwn) {
+  // A spool directory whose name holds a dot, and a data file whose name
+  // holds two: only the text after the last dot of the full name changes.
+  const std::string dotted = dir / "spool.d/";
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + dotted + " 1 12\r\n");
+  const std::string batch = "#! rnews\nNewsgroups: comp.a\n\nbody\n";
+  write_file(dotted + "z.y.DAT", batch);
+  write_file(dotted + "w.DAT", batch);
+  for (const char* name : {"z.y.XQT", "z.y.CMD", "z.XQT", "z.CMD", "w.XQT", "w.CMD"}) write_file(dotted + name, name);
+  write_file(dir / "spool.XQT", "beside the spool");
+  write_file(dir / "spool.CMD", "beside the spool");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(list_dir(dotted), (strings{"z.CMD", "z.XQT"}));
+  EXPECT_TRUE(file_exists(dir / "spool.XQT"));
+  EXPECT_TRUE(file_exists(dir / "spool.CMD"));
+}
+
+TEST_F(Tolvan, CtrlZEndsADataFileForGood) {
+  std::string lost;  // more than one read of text after the Ctrl-Z
+  while (lost.size() < 70000) lost += "#! rnews 20\nNewsgroups: comp.a\n\nlost\n";
+  const std::string head = "#! rnews 1\nNewsgroups: misc.b\n", tail = "\nkept\n";
+  // The Ctrl-Z early, as the last byte of the first 64 KiB read, as the
+  // first of the second, and further on.
+  for (std::size_t at : {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
+    SCOPED_TRACE(at);
+    ::unlink((net + "P1.NET").c_str());
+    const std::string before_z = head + test_support::padding_lines(at - head.size() - tail.size()) + tail;
+    ASSERT_EQ(before_z.size(), at);
+    write_file(spool + "D.DAT", before_z + "\x1a" + lost);
+    auto r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Reading 1 articles from " + built(spool, "D.DAT") + "\nPosting to subtype GEN (misc.b)\n");
+    EXPECT_EQ(undated(net + "P1.NET"), post(1, 12, 26, 0, nul_ended("GEN") + nul_ended("") + "\r\n\r\nkept\r\n"));
+    EXPECT_TRUE(list_dir(spool).empty());
+  }
+}
+
 TEST_F(Tolvan, EmptyBatchesAreCountedAndDeleted) {
   ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   write_file(spool + "A.DAT", "");
