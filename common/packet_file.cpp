@@ -2,7 +2,75 @@
 
 #include <vector>
 
+#include "common/fatal.h"
+#include "common/format.h"
+#include "common/torn_tail.h"
+#include "platform/console.h"
+
 namespace drell {
+
+std::int64_t packet_file_memory::unchecked_from(dos::AppendFile& file) const {
+  auto it = files_.find(file.id());
+  const std::int64_t size = file.size();
+  if (it == files_.end() || size < 0 || static_cast<std::uint64_t>(size) < it->second.end) return 0;
+  const known& k = it->second;
+  if (k.header_at >= 0) {
+    std::array<char, kHeaderSize> now{};
+    if (!file.read_at(k.header_at, now.data(), now.size()) || now != k.header) return 0;
+  }
+  return k.foreign ? -1 : static_cast<std::int64_t>(k.end);
+}
+
+void packet_file_memory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
+                                 const std::array<char, kHeaderSize>& header, bool foreign) {
+  known& k = files_[file.id()];
+  k.end = end;
+  if (header_at >= 0) {
+    k.header_at = header_at;
+    k.header = header;
+  } else if (end == 0) {
+    k.header_at = -1;
+  }
+  k.foreign = foreign;
+}
+
+void packet_file_memory::appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header) {
+  known& k = files_[file.id()];
+  k.end = static_cast<std::uint64_t>(at) + kHeaderSize + header.length;
+  k.header_at = at;
+  k.header = encode_header(header);
+  k.foreign = false;
+}
+
+std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, packet_file_memory& memory,
+                                                  dos::FileCalls& calls) {
+  auto file = dos::AppendFile::open(name, calls);
+  if (!file) return nullptr;
+  const std::int64_t from = memory.unchecked_from(*file);
+  const std::int64_t size = file->size();
+  if (from < 0 || from == size) return file;
+  if (size < 0) fail(format("Could not read %s, exiting.\n", name.c_str()));
+
+  tail_scan scan;
+  std::array<char, kHeaderSize> last{};
+  auto read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
+    return file->read_at(static_cast<std::int64_t>(offset), data, n);
+  };
+  if (!scan_tail(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), read_at, scan) ||
+      (scan.last_header_at >= 0 && !file->read_at(scan.last_header_at, last.data(), last.size()))) {
+    fail(format("Could not read %s, exiting.\n", name.c_str()));
+  }
+  if (scan.torn) {
+    if (!file->cut_back(static_cast<std::int64_t>(scan.whole_end))) {
+      file->abandon();
+      fail(format("Could not write to %s, exiting.\n", name.c_str()));
+    }
+    dos::print(format("Cut back a partial packet at the end of %s.\n", name.c_str()));
+  }
+  const bool foreign = !scan.torn && scan.whole_end < static_cast<std::uint64_t>(size);
+  memory.checked(*file, scan.whole_end, scan.last_header_at, last, foreign);
+  return file;
+}
 
 bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
                   dos::BinaryFile& body, std::int64_t body_size, std::size_t block) {

@@ -1,8 +1,12 @@
 // Appending one whole packet to a packet file.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/packet.h"
@@ -10,6 +14,45 @@
 #include "platform/binary_file.h"
 
 namespace drell {
+
+// What one run knows of the packet files it has looked at: per file, where
+// the run of whole packets that it checked or wrote ends.  Every writer
+// only appends whole packets under the file's lock, so the bytes before
+// that point stay as they were, and a later open needs to look only at
+// what others added since.  A file that shrank, or whose last known packet
+// header is no longer where it was, is looked at from its start again.
+class packet_file_memory {
+ public:
+  // The offset from which `file` (open and locked) still has to be checked,
+  // or -1 when nothing in it can ever be a torn tail (it holds bytes that
+  // are not this system's packets); 0 when nothing is known.
+  std::int64_t unchecked_from(dos::AppendFile& file) const;
+  // `file` was checked: the run of whole packets ends at `end`, its last
+  // packet's header is `header` at `header_at` (-1: none).  `foreign` when
+  // the run is followed by bytes that are no torn packet.
+  void checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
+               const std::array<char, kHeaderSize>& header, bool foreign);
+  // A packet with `header` was appended to `file` at `at`.
+  void appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header);
+
+ private:
+  struct known {
+    std::uint64_t end = 0;
+    std::int64_t header_at = -1;
+    std::array<char, kHeaderSize> header{};
+    bool foreign = false;
+  };
+  std::map<dos::FileId, known> files_;
+};
+
+// Opens the packet file `name` (as built) for appending one packet, under
+// its lock, and cuts away a torn packet at its end (see torn_tail.h),
+// printing "Cut back a partial packet at the end of %s.\n" with `name`.
+// nullptr when the file cannot be opened.  Stops the program (fatal_error)
+// when the file cannot be read back ("Could not read %s, exiting.\n") or
+// cut back ("Could not write to %s, exiting.\n"); nothing is appended then.
+std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, packet_file_memory& memory,
+                                                  dos::FileCalls& calls = dos::system_file_calls());
 
 // Writes the header, the payload texts and `body_size` bytes of body, read
 // from `body` at its position in blocks of at most `block` bytes.  True

@@ -56,7 +56,7 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
   }
 
   std::string ss = st.gateway.netdir + "P28.NET";
-  auto local = dos::AppendFile::open(ss);
+  auto local = drell::open_packet_file(ss, st.packet_files);
   if (!local) drell::fail(drell::format("Could not open %s for writing.\n", ss.c_str()));
 
   drell::tambheader& h = st.paktheadr;
@@ -69,14 +69,16 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
   std::string texts = drell::payload_texts(h.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
   h.length = static_cast<std::uint32_t>(texts.size() + msg.tmpsize);
 
+  const std::int64_t start = local->size();
   bool written = false;
   try {
-    written = tmp.rewind() && drell::append_packet(*local, h, texts, tmp, msg.tmpsize, msg.tmpsize, true);
+    written = start >= 0 && tmp.rewind() && drell::append_packet(*local, h, texts, tmp, msg.tmpsize, msg.tmpsize, true);
   } catch (const std::bad_alloc&) {
     local->abandon();
     drell::fail("Not enough memory to allocate buffer\n");
   }
   if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", ss.c_str()));
+  st.packet_files.appended(*local, start, h);
 }
 
 std::string delivery_text(const delivery_state& st, const message& msg, const std::string& stamp) {

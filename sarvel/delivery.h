@@ -8,6 +8,7 @@
 
 #include "common/gateway_config.h"
 #include "common/packet.h"
+#include "common/packet_file.h"
 #include "platform/binary_file.h"
 #include "sarvel/message.h"
 
@@ -20,6 +21,7 @@ struct delivery_state {
   drell::gateway_rec gateway;  // kept from one recipient to the next
   drell::tambheader paktheadr; // header of the packet last written
   std::string username;        // recipient; the user part once delivered
+  drell::packet_file_memory packet_files;  // what this run checked of them
 };
 
 // Delivers the recipient in `st.username`: alias, gateway, user number and

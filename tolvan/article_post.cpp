@@ -24,12 +24,12 @@ std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt
 
 // Opens the current packet file, moving on to the next number while the
 // file is full.  The size is measured under the file's lock, so the test
-// holds against concurrent writers.
-std::unique_ptr<dos::AppendFile> open_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
-                                                  std::string& name) {
+// holds against concurrent writers, and after a torn tail was cut away.
+std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
+                                                          std::string& name, drell::packet_file_memory& packet_files) {
   for (;;) {
     name = packet_file_name(gateway, pkt_num);
-    auto local = dos::AppendFile::open(name);
+    auto local = drell::open_packet_file(name, packet_files);
     if (!local) cannot_open(gateway);
     if (local->size() <= kPacketFileFull) return local;
     local->commit(false);  // nothing was written: only closes the file
@@ -40,7 +40,8 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const drell::gateway_rec& gate
 }  // namespace
 
 void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
-                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched) {
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched,
+                  drell::packet_file_memory& packet_files) {
   drell::tambheader pktheader;
   pktheader.tosys = drell::atol16(gateway.tambnode);
   pktheader.touser = 0;
@@ -65,7 +66,8 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
     }
 
     std::string name;
-    auto local = open_packet_file(gateway, pkt_num, name);
+    auto local = open_current_packet_file(gateway, pkt_num, name, packet_files);
+    const std::int64_t at = local->size();
 
     // The body is copied from the start of the staged file for every
     // newsgroup.  A body that cannot be read leaves nothing of the packet.
@@ -73,7 +75,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
     const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
                                                    article.fromname, article.datestr);
     std::unique_ptr<dos::WrittenFile> written;
-    if (body_size >= 0 && tmp.rewind()) {
+    if (at >= 0 && body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
       if (drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock)) {
         written = local->commit_unsynced();
@@ -82,6 +84,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
       local->abandon();
     }
     if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
+    packet_files.appended(*local, at, pktheader);
     touched.add(name, std::move(written));
   }
 }

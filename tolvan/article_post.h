@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/gateway_config.h"
+#include "common/packet_file.h"
 #include "platform/binary_file.h"
 #include "tolvan/article.h"
 #include "tolvan/flush_list.h"
@@ -20,10 +21,12 @@ constexpr std::size_t kCopyBlock = 512;
 // Posts the article whose body is `tmp` (open for binary reading) to each
 // of its newsgroups that NEWS.LST in `path` maps, printing a "Posting to
 // subtype" line for each.  `pkt_num` is the run's packet file number.
-// Every packet file appended to is noted in `touched`.  Stops the program
+// Every packet file appended to is noted in `touched`; `packet_files` is
+// what the run knows of the packet files it checked for a torn tail.  Stops the program
 // (fatal_error) when a packet file cannot be opened or written; a packet
 // that cannot be written whole is cut back out of its file.
 void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
-                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched);
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched,
+                  drell::packet_file_memory& packet_files);
 
 }  // namespace tolvan

@@ -46,7 +46,7 @@ class article_stager : public article_sink {
     }
     auto body = dos::BinaryFile::open_read(tmp_.name);
     if (!body) cannot_open();
-    post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_);
+    post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
     body.reset();
     dos::remove_file(tmp_.name);
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/gateway_config.h"
+#include "common/packet_file.h"
 #include "tolvan/article.h"
 
 namespace tolvan {
@@ -24,6 +25,7 @@ struct run_state {
   std::optional<std::string> tmp_env;  // the TMP variable, when set
   std::int16_t pkt_num = 1;            // current packet file number, never reset
   article_header header;               // carried from article to article
+  drell::packet_file_memory packet_files;  // what the run checked of them
 };
 
 // The whole run after start-up, for the program started as `argv0`, with

@@ -380,4 +380,35 @@ TEST_F(Sarvel, SpoolFileFallsBackToTmpWhenTmpdirPointsNowhere) {
   }
 }
 
+// A writer killed in the middle of an append left part of a packet behind:
+// the next run cuts it away before it appends; bytes that are no packet of
+// this system are left as they are.
+TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
+  standard_ini("LOGFILE=N");
+  const std::string whole = packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
+  const std::string foreign = "a sysop's notes, not packets";
+  struct tail_case {
+    std::string file;
+    std::size_t kept;  // bytes of it that stay
+    bool cut;
+  };
+  const tail_case cases[] = {
+      {whole + whole.substr(0, 10), whole.size(), true},  {whole + whole.substr(0, 17), whole.size(), true},
+      {whole + whole.substr(0, 24), whole.size(), true},  {whole + whole.substr(0, 40), whole.size(), true},
+      {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
+      {whole + whole.substr(0, 9), whole.size() + 9, false}, {foreign, foreign.size(), false},
+  };
+  for (const tail_case& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    write_file(net + "P28.NET", c.file);
+    auto r = run("To: a@bbs\n\nhi\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(stamped(r.out), (c.cut ? "Cut back a partial packet at the end of " + NET + "P28.NET.\n" : "") +
+                                  "<stamp>\nMail from  to a@bbs.example.org delivered.\n");
+    const std::string file = read_file(net + "P28.NET");
+    EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
+    EXPECT_EQ(undated(file.substr(c.kept)), packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nhi\r\n", 11)));
+  }
+}
+
 }  // namespace

@@ -17,12 +17,14 @@ class FailingCalls : public dos::FileCalls {
   bool fail_ftruncate = false;
   bool fail_close = false;  // the descriptor is still closed, as close(2) does
   int fsyncs = 0;           // calls of fsync made (refused or not)
+  int preads = 0;           // calls of pread made (refused or not)
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (fail_write) return refuse(ENOSPC);
     return FileCalls::write(fd, data, size);
   }
   ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    ++preads;
     if (fail_pread) return refuse(EIO);
     return FileCalls::pread(fd, data, size, offset);
   }

@@ -38,7 +38,7 @@ class ArticlePost : public ::testing::Test {
     before = dos::now();
     std::string out = test_support::printed([&] {
       try {
-        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched);
+        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files);
       } catch (const drell::fatal_error& e) {
         if (failure == nullptr) throw;
         *failure = e.message;
@@ -65,6 +65,7 @@ class ArticlePost : public ::testing::Test {
   tolvan::article_header article;
   std::int16_t pkt_num = 1;
   tolvan::flush_list touched;
+  drell::packet_file_memory packet_files;
   std::int64_t before = 0, after = 0;
 };
 

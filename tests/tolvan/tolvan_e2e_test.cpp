@@ -432,4 +432,34 @@ TEST_F(Tolvan, ClosedStandardOutputDoesNotStopTheRun) {
   EXPECT_TRUE(list_dir(spool).empty());
 }
 
+TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n" + std::string(700, 'o'));
+  const std::string foreign(3000, 'F');
+  struct tail_case {
+    std::string file;
+    std::size_t kept;
+    bool cut;
+  };
+  const tail_case cases[] = {
+      {whole + whole.substr(0, 12), whole.size(), true}, {whole + whole.substr(0, 24), whole.size(), true},
+      {whole + whole.substr(0, 300), whole.size(), true}, {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
+      {foreign, foreign.size(), false},
+  };
+  for (const tail_case& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    write_file(net + "P1.NET", c.file);
+    write_file(spool + "D.DAT", "#! rnews\nSubject: new\nNewsgroups: comp.a\n\nx\n#! rnews\n\ny\n");
+    auto r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\n" +
+                         (c.cut ? "Cut back a partial packet at the end of " + built(net, "") + "P1.NET.\n" : "") +
+                         "Posting to subtype 5 (comp.a)\n");
+    const std::string file = read_file(net + "P1.NET");
+    EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
+    const std::string texts = nul_ended("new") + "\r\n\r\n";
+    EXPECT_EQ(undated_bytes(file.substr(c.kept)), post(1, 12, 3, 5, texts + "x\r\n") + post(1, 12, 3, 5, texts + "y\r\n"));
+  }
+}
+
 }  // namespace

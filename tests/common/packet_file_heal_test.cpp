@@ -1,0 +1,142 @@
+// Opening a packet file for a packet: a torn packet at its end is cut away,
+// and what a run has checked once is not walked again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/fatal.h"
+#include "common/packet_file.h"
+#include "tests/support/failing_calls.h"
+#include "tests/support/packet_bytes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::packet_bytes;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+const std::string kPost = packet_bytes(1, 0, 12, 3, 5, std::string("Hi\0ann\r\nMon\r\n", 13) + std::string(200, 'b'));
+
+std::string many_posts(int n) {
+  std::string run;
+  for (int i = 0; i < n; ++i) run += kPost;
+  return run;
+}
+
+// Opens `name` the way both programs do; what was printed goes to `out`.
+std::unique_ptr<dos::AppendFile> open_printing(const std::string& name, drell::packet_file_memory& memory,
+                                               dos::FileCalls& calls, std::string& out) {
+  std::unique_ptr<dos::AppendFile> file;
+  out = test_support::printed([&] { file = drell::open_packet_file(name, memory, calls); });
+  return file;
+}
+
+TEST(OpenPacketFile, CutsATornPacketAwayAndSaysSo) {
+  TempDir dir;
+  const std::string run = many_posts(3);
+  write_file(dir / "net/P1.NET", run + kPost.substr(0, 30));
+  drell::packet_file_memory memory;
+  std::string out;
+  auto file = open_printing(dir / "NET/P1.NET", memory, dos::system_file_calls(), out);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + dir.path() + "NET/P1.NET.\n");
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(run.size()));
+  ASSERT_TRUE(file->write(std::string(20000, 'x')));
+  file->abandon();  // a failed packet goes back to the healed size
+  EXPECT_EQ(read_file(dir / "net/P1.NET"), run);
+}
+
+TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
+  TempDir dir;
+  for (const std::string& bytes : {std::string("not a packet file, but a sysop's notes"), many_posts(2) + kPost.substr(0, 9)}) {
+    write_file(dir / "P1.NET", bytes);
+    drell::packet_file_memory memory;
+    std::string out;
+    auto file = open_printing(dir / "P1.NET", memory, dos::system_file_calls(), out);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(file->size(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(file->commit(false));
+    EXPECT_EQ(read_file(dir / "P1.NET"), bytes);
+  }
+}
+
+TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
+  TempDir dir;
+  const std::string torn = many_posts(2) + kPost.substr(0, 100);
+  write_file(dir / "P1.NET", torn);
+  test_support::FailingCalls calls;
+  calls.fail_ftruncate = true;
+  drell::packet_file_memory memory;
+  std::string out, message;
+  try {
+    open_printing(dir / "P1.NET", memory, calls, out);
+  } catch (const drell::fatal_error& e) {
+    message = e.message;
+  }
+  EXPECT_EQ(out, "");  // it never says it cut back
+  EXPECT_EQ(message, "Could not write to " + dir.path() + "P1.NET, exiting.\n");
+  EXPECT_EQ(read_file(dir / "P1.NET"), torn);
+
+  calls.fail_ftruncate = false;
+  calls.fail_pread = true;
+  message.clear();
+  try {
+    open_printing(dir / "P1.NET", memory, calls, out);
+  } catch (const drell::fatal_error& e) {
+    message = e.message;
+  }
+  EXPECT_EQ(message, "Could not read " + dir.path() + "P1.NET, exiting.\n");
+  EXPECT_EQ(read_file(dir / "P1.NET"), torn);
+}
+
+TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  write_file(name, many_posts(300));
+  test_support::FailingCalls calls;
+  drell::packet_file_memory memory;
+  std::string out;
+  auto file = open_printing(name, memory, calls, out);
+  ASSERT_NE(file, nullptr);
+  EXPECT_GE(calls.preads, 300);  // the first look walks every header
+  EXPECT_TRUE(file->commit(false));
+
+  // Our own packet, then another writer's packet and its torn successor.
+  file = open_printing(name, memory, calls, out);
+  const std::int64_t at = file->size();
+  ASSERT_TRUE(file->write(kPost));
+  ASSERT_TRUE(file->commit(false));
+  drell::tambheader h = drell::decode_header(kPost.data());
+  memory.appended(*file, at, h);
+  write_file(name, read_file(name) + kPost + kPost.substr(0, 60));
+
+  calls.preads = 0;
+  file = open_printing(name, memory, calls, out);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
+  EXPECT_LE(calls.preads, 4);  // our last header, the other writer's, the torn one
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(302 * kPost.size()));
+  EXPECT_TRUE(file->commit(false));
+
+  // Nothing new: one read, to see that the last packet is still there.
+  calls.preads = 0;
+  file = open_printing(name, memory, calls, out);
+  EXPECT_EQ(calls.preads, 1);
+  EXPECT_TRUE(file->commit(false));
+
+  // The file was emptied and filled again behind the run's back: looked at
+  // from its start.
+  const std::string other = packet_bytes(2, 0, 13, 26, 0, std::string("GEN\0\0\r\n\r\n", 9) + std::string(300, 'o'));
+  std::string refill;
+  for (int i = 0; i < 400; ++i) refill += other;
+  write_file(name, refill + kPost.substr(0, 50));
+  calls.preads = 0;
+  file = open_printing(name, memory, calls, out);
+  EXPECT_GE(calls.preads, 400);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(refill.size()));
+}
+
+}  // namespace
