@@ -64,12 +64,14 @@ struct run_options {
   long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: none
   std::vector<std::string> args = {};  // the arguments after argv[0]
   bool stdout_closed = false;        // standard output a pipe whose reader is gone
+  int timeout_seconds = 0;           // kill the program (and what it started) after this; 0: wait
 };
 
 struct run_result {
   int status = -1;                   // exit status; -1 when killed by a signal
   std::string out;                   // standard output
   std::string err;                   // standard error
+  bool timed_out = false;            // killed after run_options::timeout_seconds
 };
 
 run_result run_program(const std::string& binary, const run_options& options);

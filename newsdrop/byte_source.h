@@ -1,0 +1,50 @@
+// Streams of bytes read block by block, and a look at their first bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace newsdrop {
+
+class byte_source {
+ public:
+  virtual ~byte_source() = default;
+  // Up to `size` bytes: the count read, 0 at the end, -1 on a failure
+  // (see error()).
+  virtual long read(char* data, std::size_t size) = 0;
+  // Why the last read failed, in a few words.
+  virtual std::string error() const = 0;
+};
+
+// Standard input, byte for byte.
+class input_source : public byte_source {
+ public:
+  long read(char* data, std::size_t size) override;
+  std::string error() const override { return error_; }
+
+ private:
+  std::string error_;
+};
+
+// Another source whose first bytes can be looked at before they are read.
+class peeking_source : public byte_source {
+ public:
+  explicit peeking_source(byte_source& in) : in_(in) {}
+
+  // The first `size` bytes not yet read, fewer only when the source ends
+  // first; false on a failure.
+  bool peek(std::size_t size, std::string_view& head);
+  // Drops `size` bytes of what peek() returned.
+  void skip(std::size_t size);
+
+  long read(char* data, std::size_t size) override;
+  std::string error() const override { return in_.error(); }
+
+ private:
+  byte_source& in_;
+  std::string head_;
+  std::size_t at_ = 0;  // first byte of head_ not yet read
+};
+
+}  // namespace newsdrop

@@ -1,0 +1,69 @@
+// newsdrop: takes one news batch from UUCP into the BBS.  uuxqt starts it
+// as rnews with the batch on standard input; it unpacks a compressed batch,
+// frames a bare article, and leaves the batch whole as a new data file in
+// the spool directory of a gateway, where tolvan posts it.  Exit status 0
+// when the batch is safely on disk, 75 (try again later) on any failure,
+// with a one-line message on standard error.
+#include <cstdio>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/program_dir.h"
+#include "common/program_info.h"
+#include "newsdrop/drop.h"
+#include "newsdrop/options.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr int kTempFail = 75;  // EX_TEMPFAIL: uuxqt keeps the job and retries
+
+constexpr const char* kHelp =
+    "Usage: newsdrop [--bbs DIR] [--gateway DOMAIN]\n"
+    "Reads one news batch, compressed or not, or one article, from standard\n"
+    "input and spools it whole as a new *.DAT file in a gateway's spool\n"
+    "directory, for tolvan.  UUCP runs it as rnews.\n"
+    "\n"
+    "  --bbs DIR          the BBS directory that holds TAMB.INI (default: the\n"
+    "                     directory of the program's own path)\n"
+    "  --gateway DOMAIN   the GATEWAY line of that domain (default: the first)\n"
+    "  --help             this text\n"
+    "  --version          the version\n"
+    "\n"
+    "Exit status 0 when the batch is spooled, 75 on any failure.\n";
+
+std::string bbs_directory(const newsdrop::options& o, const char* argv0) {
+  if (!o.bbs) return drell::program_directory(argv0 != nullptr ? argv0 : "");
+  std::string dir = *o.bbs;
+  if (dir.back() != '/' && dir.back() != '\\') dir.push_back('/');
+  return dir;
+}
+
+void complain(const std::string& message) {
+  std::string line = "newsdrop: " + message;
+  if (line.back() != '\n') line.push_back('\n');
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::start_up();
+  if (drell::answer_info_option(argc, argv, "newsdrop", kHelp)) return 0;
+  newsdrop::options o;
+  std::string error;
+  if (!newsdrop::parse_options(argc, argv, o, error)) {
+    complain(error);
+    return kTempFail;
+  }
+  try {
+    const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
+    const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
+    newsdrop::input_source input;
+    newsdrop::drop_batch(input, gateway.spooldir);
+  } catch (const drell::fatal_error& e) {
+    complain(e.message);
+    return kTempFail;
+  }
+  return 0;
+}

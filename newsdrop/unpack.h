@@ -1,0 +1,40 @@
+// Compressed news batches unpacked as they are read: compress, gzip and
+// bzip2 data, recognised by the library from the data itself.  No outside
+// program is ever started for it.
+#pragma once
+
+#include <string>
+
+#include "newsdrop/byte_source.h"
+
+struct archive;
+
+namespace newsdrop {
+
+class unpacked_source : public byte_source {
+ public:
+  explicit unpacked_source(byte_source& packed);
+  ~unpacked_source() override;
+  unpacked_source(const unpacked_source&) = delete;
+  unpacked_source& operator=(const unpacked_source&) = delete;
+
+  // Data that is none of the three forms, a truncated or damaged stream,
+  // and a failing read of `packed` all fail a read.
+  long read(char* data, std::size_t size) override;
+  std::string error() const override { return error_; }
+
+ private:
+  bool open();
+  static long pull(struct archive*, void* self, const void** block);
+
+  byte_source& packed_;
+  struct archive* archive_;
+  bool opened_ = false;
+  bool ended_ = false;
+  bool failed_ = false;
+  bool packed_failed_ = false;
+  std::string error_;
+  char block_[64 * 1024];
+};
+
+}  // namespace newsdrop
