@@ -2,7 +2,7 @@
 // the same file, as the news importer reads a data file.
 //
 // Checked: the text reader returns the file with its CR bytes dropped, up
-// to its first Ctrl-Z, in lines of at most 126 characters; bodies open and
+// to its first Ctrl-Z, in reads of at most 126 characters; bodies open and
 // close in turn, never more of them than "#! rnews" lines plus one; header
 // values and body lines hold no NUL and keep to their widths.
 #include <cstddef>
@@ -49,40 +49,13 @@ class checking_sink : public tolvan::article_sink {
   bool open_ = false;
 };
 
-// The text the reader must return for `bytes`.
-std::string text_mode(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') out.push_back(c);
-  }
-  return out;
-}
-
-void check_reader(const std::string& name, std::string_view input) {
-  const std::string expected = text_mode(input);
-  auto in = dos::TextReader::open(name);
-  fuzz::check(in != nullptr, "the batch cannot be opened");
-  std::string line, all;
-  while (in->read_line(line, tolvan::kBatchLineLimit)) {
-    fuzz::check(!line.empty() && line.size() <= tolvan::kBatchLineLimit, "a read outside 1..limit characters");
-    fuzz::check(line.find('\n') == std::string::npos || line.find('\n') == line.size() - 1,
-                "a LF inside a read");
-    fuzz::check(line.back() == '\n' || line.size() == tolvan::kBatchLineLimit || all.size() + line.size() == expected.size(),
-                "a read cut short before the limit, a LF or the end");
-    all += line;
-  }
-  fuzz::check(!in->failed(), "a read of a regular file failed");
-  fuzz::check(all == expected, "the reads differ from the file in text mode");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = fuzz::private_dir() + "D0001.DAT";
   std::string_view input = fuzz::as_text(data, size);
   fuzz::write_whole(name, input);
-  check_reader(name, input);
+  fuzz::check_text_reads(name, input, tolvan::kBatchLineLimit);
 
   auto batch = dos::TextReader::open(name);
   fuzz::check(batch != nullptr, "the batch cannot be opened");

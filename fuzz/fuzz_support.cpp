@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include "platform/text_reader.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +29,17 @@ struct removed_at_exit {
     std::filesystem::remove_all(path, ignored);
   }
 };
+
+// The text a DOS text-mode read gives for `bytes`.
+std::string text_mode(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -68,6 +81,31 @@ void split_first_line(std::string_view input, std::string_view& first, std::stri
   std::string_view::size_type lf = input.find('\n');
   first = input.substr(0, lf);
   rest = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
+}
+
+void check_text_reads(const std::string& name, std::string_view bytes, std::size_t limit) {
+  const std::string expected = text_mode(bytes);
+  auto in = dos::TextReader::open(name);
+  check(in != nullptr, "a file in the private directory cannot be opened");
+  std::string line, all, first;
+  while (in->read_line(line, limit)) {
+    check(!line.empty() && line.size() <= limit, "a read outside 1..limit characters");
+    const std::string::size_type lf = line.find('\n');
+    check(lf == std::string::npos || lf == line.size() - 1, "a LF inside a read");
+    check(lf != std::string::npos || line.size() == limit || all.size() + line.size() == expected.size(),
+          "a read cut short before the limit, a LF or the end");
+    if (all.empty()) first = line;
+    all += line;
+    check(all.size() <= expected.size(), "reads run past the text");
+  }
+  check(!in->failed(), "a read of a regular file failed");
+  check(all == expected, "the reads differ from the file in text mode");
+  check(in->rewind(), "the file cannot be rewound");
+  if (in->read_line(line, limit)) {
+    check(line == first, "the first read after a rewind differs");
+  } else {
+    check(first.empty(), "nothing to read after a rewind");
+  }
 }
 
 }  // namespace fuzz

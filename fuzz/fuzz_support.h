@@ -33,6 +33,13 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 // lookup) and the part after (the file it looks in).
 void split_first_line(std::string_view input, std::string_view& first, std::string_view& rest);
 
+// Reads the file `name`, which holds `bytes`, to its end with a text
+// reader, `limit` characters at most a read, and checks what fgets would
+// give: each read 1 to `limit` characters, cut after a LF, at the limit or
+// at the end, and all of them together the bytes without their CR bytes, up
+// to the first Ctrl-Z.  Then rewinds and checks that the first read repeats.
+void check_text_reads(const std::string& name, std::string_view bytes, std::size_t limit);
+
 // True when the text holds none of the bytes in `bytes`.
 inline bool free_of(std::string_view text, std::string_view bytes) {
   return text.find_first_of(bytes) == std::string_view::npos;
