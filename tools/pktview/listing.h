@@ -1,0 +1,10 @@
+// pktview's default view: one block per packet.
+#pragma once
+
+#include "tools/pktview/examined_file.h"
+
+namespace pktview {
+
+void print_listing(const examined_file& file);
+
+}  // namespace pktview

@@ -1,0 +1,109 @@
+// pktview: shows the packets of packet files and says whether each file is
+// a run of whole, well-formed packets.
+//
+//   pktview [--summary | --json] FILE|DIRECTORY...
+//
+// Exit status 0 when every file was read and is a run of whole, well-formed
+// packets, 1 when any is not, 2 on a usage error.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/program_info.h"
+#include "tools/pktview/examined_file.h"
+#include "tools/pktview/json_output.h"
+#include "tools/pktview/listing.h"
+#include "tools/pktview/packet_source.h"
+#include "tools/pktview/summary.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: pktview [--summary | --json] FILE|DIRECTORY...\n";
+
+constexpr const char* kHelp =
+    "usage: pktview [--summary | --json] FILE|DIRECTORY...\n"
+    "\n"
+    "Shows the packets of host network packet files (P28.NET, P1.NET, ...) and\n"
+    "says whether each file is a run of whole, well-formed packets. Names are\n"
+    "found the DOS way, in any letter case and with either slash; a directory\n"
+    "stands for the packet files (P*.NET) in it.\n"
+    "\n"
+    "  --summary  counts per file: mails by name and by number, posts per\n"
+    "             subtype, bytes, the oldest and the newest daten\n"
+    "  --json     one JSON object per packet, one per line: every header field,\n"
+    "             every text and the body (bytes as characters 0 to 255)\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status 0 when every file is a run of whole, well-formed packets,\n"
+    "1 when any is not or cannot be read, 2 on a usage error. See pktview(1).\n";
+
+enum class view { listing, summary, json };
+
+int usage_error(const std::string& message) {
+  std::cerr << "pktview: " << message << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  view mode = view::listing;
+  bool mode_given = false;
+  std::vector<std::string> arguments;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-') {
+      arguments.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+    } else if (arg == "--help" || arg == "--version") {
+      char* info[] = {argv[0], argv[i], nullptr};
+      drell::answer_info_option(2, info, "pktview", kHelp);
+      return 0;
+    } else if (arg == "--summary" || arg == "--json") {
+      const view wanted = arg == "--json" ? view::json : view::summary;
+      if (mode_given && mode != wanted) return usage_error("--summary and --json exclude each other");
+      mode = wanted;
+      mode_given = true;
+    } else {
+      return usage_error("unknown option " + arg);
+    }
+  }
+  if (arguments.empty()) return usage_error("no packet file named");
+
+  bool all_sound = true;
+  for (const std::string& arg : arguments) {
+    bool is_directory = false;
+    const std::vector<std::string> files = pktview::packet_files(arg, is_directory);
+    if (is_directory && files.empty() && mode != view::json) std::cout << arg << ": no packet files\n";
+    for (const std::string& name : files) {
+      std::string bytes;
+      if (!pktview::read_whole(name, bytes)) {
+        std::cout << std::flush;
+        std::cerr << "pktview: " << name << ": cannot be read\n";
+        all_sound = false;
+        continue;
+      }
+      const pktview::examined_file f = pktview::examine(name, std::move(bytes));
+      switch (mode) {
+        case view::listing: pktview::print_listing(f); break;
+        case view::summary: pktview::print_summary(f); break;
+        case view::json:
+          pktview::print_json(f);
+          if (!f.run.whole) {
+            std::cout << std::flush;
+            std::cerr << "pktview: " << name << ": " << f.run.trailing
+                      << " byte(s) after the last whole packet: not a run of whole packets\n";
+          }
+          break;
+      }
+      all_sound = f.sound() && all_sound;
+    }
+  }
+  std::cout << std::flush;
+  return all_sound ? 0 : 1;
+}

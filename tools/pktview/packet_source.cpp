@@ -1,0 +1,36 @@
+#include "tools/pktview/packet_source.h"
+
+#include "platform/binary_file.h"
+#include "platform/dir_search.h"
+#include "platform/file_kind.h"
+
+namespace pktview {
+
+std::vector<std::string> packet_files(std::string_view argument, bool& is_directory) {
+  std::vector<std::string> files;
+  is_directory = dos::is_directory(argument);
+  if (!is_directory) {
+    files.emplace_back(argument);
+    return files;
+  }
+  std::string dir(argument);
+  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  dos::DirSearch search(dir + "P*.NET");
+  for (std::string name; search.next(name);) files.push_back(dir + name);
+  return files;
+}
+
+bool read_whole(std::string_view name, std::string& bytes) {
+  auto file = dos::BinaryFile::open_read(name);
+  if (!file) return false;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    long n = file->read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace pktview
