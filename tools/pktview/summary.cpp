@@ -42,7 +42,7 @@ void print_summary(const examined_file& f) {
   std::cout << "  mails by name:   " << by_name << "\n"
             << "  mails by number: " << by_number << "\n";
   for (const auto& [subtype, n] : numbered) std::cout << "  posts to subtype " << subtype << ": " << n << "\n";
-  for (const auto& [subtype, n] : named) std::cout << "  posts to subtype " << shown(subtype) << ": " << n << "\n";
+  for (const auto& [subtype, n] : named) std::cout << "  posts to subtype \"" << shown(subtype) << "\": " << n << "\n";
   if (other > 0) std::cout << "  of unknown kind: " << other << "\n";
   if (!f.run.packets.empty()) {
     std::cout << "  oldest daten:    " << oldest << " (" << utc_time(oldest) << ")\n"
