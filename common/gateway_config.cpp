@@ -34,9 +34,13 @@ class IniFile {
 
   bool found_section() const { return found_section_; }
 
-  // The next line as a C text; false at the end of the file.
+  // The next line as a C text; false at the end of the file.  A read
+  // error is never taken for the end: it stops the program.
   bool next(std::string_view& line) {
-    if (!in_->read_line(raw_, limit_)) return false;
+    if (!in_->read_line(raw_, limit_)) {
+      if (in_->failed()) fail(format("Could not read %s, exiting.\n", name_.c_str()));
+      return false;
+    }
     line = c_text(raw_);
     return true;
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/ascii.h"
 #include "platform/dos_name.h"
@@ -40,7 +41,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-DirSearch::DirSearch(std::string_view pattern) {
+DirSearch::DirSearch(std::string_view pattern, FileCalls& calls) {
   std::string s = with_slashes(pattern);
   std::string::size_type slash = s.rfind('/');
   std::string last = slash == std::string::npos ? s : s.substr(slash + 1);
@@ -49,20 +50,37 @@ DirSearch::DirSearch(std::string_view pattern) {
     std::string probe = resolve(s.substr(0, slash + 1) + ".");
     dir_ = probe.substr(0, probe.size() - 1);
   }
-  DIR* d = ::opendir(dir_.empty() ? "." : dir_.c_str());
-  if (d == nullptr) return;
-  while (const dirent* e = ::readdir(d)) {
+  DIR* d = calls.opendir(dir_.empty() ? "." : dir_.c_str());
+  if (d == nullptr) {
+    failed_ = errno != ENOENT && errno != ENOTDIR;
+    return;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      failed_ = errno != 0;
+      break;
+    }
     std::string_view entry(e->d_name);
-    // A name holding a backslash is no DOS file name: built into a full name
-    // it would name a path elsewhere, so it is passed over too.
-    if (entry.empty() || entry[0] == '.' || entry.find('\\') != std::string_view::npos) continue;
+    if (entry.empty() || entry[0] == '.') continue;
     if (wildcard_match(last, entry)) names_.emplace_back(entry);
   }
   ::closedir(d);
+  if (failed_) names_.clear();
   std::sort(names_.begin(), names_.end());
 }
 
 bool DirSearch::next(std::string& name) {
+  // A name holding a backslash is no DOS file name: built into a full name
+  // it would name a path elsewhere, so it is passed over.
+  while (next_any(name)) {
+    if (name.find('\\') == std::string::npos) return true;
+  }
+  return false;
+}
+
+bool DirSearch::next_any(std::string& name) {
   while (at_ < names_.size()) {
     const std::string& candidate = names_[at_++];
     if (is_regular_file(dir_ + candidate)) {

@@ -7,7 +7,9 @@
 // backslash (which a full name built from them would read as directories)
 // are passed over.
 // Names come in byte order as the directory held them when the search
-// began; one that is gone by its turn is passed over.
+// began; one that is gone by its turn is passed over.  A directory that
+// does not exist yields nothing; one that exists but cannot be read yields
+// nothing and says so (failed).
 #pragma once
 
 #include <cstddef>
@@ -15,20 +17,29 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_calls.h"
+
 namespace dos {
 
 class DirSearch {
  public:
-  explicit DirSearch(std::string_view pattern);
+  explicit DirSearch(std::string_view pattern, FileCalls& calls = system_file_calls());
 
   // The next matching name (the entry's own name, without directory);
   // false when there is none left.
   bool next(std::string& name);
+  // The same, names holding a backslash included, for a caller that says
+  // why it passes them over.
+  bool next_any(std::string& name);
+
+  // The directory exists but could not be read.
+  bool failed() const { return failed_; }
 
  private:
   std::string dir_;  // host directory, ending in '/' or empty
   std::vector<std::string> names_;
   std::size_t at_ = 0;
+  bool failed_ = false;
 };
 
 // The wildcard rule of the search, on its own.

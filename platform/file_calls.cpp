@@ -16,6 +16,10 @@ int FileCalls::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 
 int FileCalls::close(int fd) { return ::close(fd); }
 
+int FileCalls::unlink(const char* path) { return ::unlink(path); }
+
+DIR* FileCalls::opendir(const char* path) { return ::opendir(path); }
+
 FileCalls& system_file_calls() {
   static FileCalls calls;
   return calls;

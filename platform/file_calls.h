@@ -1,9 +1,11 @@
-// The calls through which an appended file reaches the disk.  The layer
-// makes them through this small interface so that tests can stand in for
-// a disk that refuses a write, a sync, a truncation or a close, which no
-// unprivileged test could bring about on a real file system.
+// The calls through which appended files reach the disk, files are
+// deleted and directories are listed.  The layer makes them through this
+// small interface so that tests can stand in for a disk that refuses a
+// write, a sync, a truncation, a close, a deletion or a listing, which a
+// test could not bring about on a real file system (not even as root).
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,6 +20,8 @@ class FileCalls {
   virtual int fsync(int fd);
   virtual int ftruncate(int fd, off_t size);
   virtual int close(int fd);
+  virtual int unlink(const char* path);
+  virtual DIR* opendir(const char* path);
 };
 
 // The system's own calls.

@@ -59,4 +59,9 @@ bool remove_file(std::string_view name) {
   return !host.empty() && ::unlink(host.c_str()) == 0;
 }
 
+bool delete_file(std::string_view name, FileCalls& calls) {
+  std::string host = resolve(name);
+  return calls.unlink(host.c_str()) == 0 || errno == ENOENT;
+}
+
 }  // namespace dos

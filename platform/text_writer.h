@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_calls.h"
+
 namespace dos {
 
 class TextWriter {
@@ -40,5 +42,8 @@ class TextWriter {
 
 // Deletes a file (unlink of the resolved name).  False when it could not.
 bool remove_file(std::string_view name);
+// Deletes a file that must not stay: true when it is gone afterwards (it
+// was deleted, or it was not there), false when it could not be deleted.
+bool delete_file(std::string_view name, FileCalls& calls = system_file_calls());
 
 }  // namespace dos

@@ -39,6 +39,9 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
   std::string::size_type at = st.username.find('@');
   std::string host = at == std::string::npos ? std::string() : st.username.substr(at + 1);
   drell::get_gateway(st.path, host, st.gateway);
+  if (st.gateway.netdir.empty()) {
+    drell::fail(drell::format("No network directory for %s in TAMB.INI, exiting.\n", st.username.c_str()));
+  }
   if (at != std::string::npos) st.username.resize(at);
 
   std::uint16_t usernum = 0;

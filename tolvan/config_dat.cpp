@@ -1,8 +1,8 @@
 #include "tolvan/config_dat.h"
 
-#include <algorithm>
 #include <vector>
 
+#include "common/fatal.h"
 #include "common/format.h"
 #include "common/text.h"
 #include "platform/binary_file.h"
@@ -18,8 +18,9 @@ std::string read_tempdir(const std::string& path) {
     return path;
   }
   std::vector<char> record(kConfigRecordSize, '\0');
-  long got = config->read(record.data(), record.size());
-  if (got < 0) std::fill(record.begin(), record.end(), '\0');
+  if (config->read(record.data(), record.size()) < 0) {
+    drell::fail(drell::format("Could not read %s, exiting.\n", name.c_str()));
+  }
   std::string_view field(record.data() + kTempdirOffset, kTempdirField);
   return drell::fit(drell::c_text(field), kTempdirWidth);
 }

@@ -8,6 +8,7 @@
 #include "platform/binary_file.h"
 #include "platform/console.h"
 #include "platform/dir_search.h"
+#include "platform/run_lock.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
 #include "tolvan/article_post.h"
@@ -69,6 +70,11 @@ class article_stager : public article_sink {
   drell::fail(drell::format("Could not read %s, exiting.\n", name.c_str()));
 }
 
+bool holds_bytes(const std::string& name) {
+  auto file = dos::BinaryFile::open_read(name);
+  return file && file->size() > 0;
+}
+
 }  // namespace
 
 void data_file_pass(run_state& st, const std::string& data_name) {
@@ -91,7 +97,16 @@ void data_file_pass(run_state& st, const std::string& data_name) {
   if (!touched.flush_all(unflushed)) {
     drell::fail(drell::format("Could not flush %s to disk, exiting.\n", unflushed.c_str()));
   }
-  dos::remove_file(data_name);
+  // A file that is not empty but is no news batch at all (a compressed
+  // batch, say) is never deleted unread.
+  if (count == 0 && touched.empty() && holds_bytes(data_name)) {
+    dos::print(drell::format("%s holds no news batch, kept.\n", data_name.c_str()));
+    return;
+  }
+  // A batch that stayed would be posted again by every later run.
+  if (!dos::delete_file(data_name, *st.calls)) {
+    drell::fail(drell::format("Could not delete %s, exiting.\n", data_name.c_str()));
+  }
   const std::string base = data_name.substr(0, data_name.rfind('.') + 1);
   dos::remove_file(base + "XQT");
   dos::remove_file(base + "CMD");
@@ -106,13 +121,24 @@ void sweep(const std::string& tempdir) {
 
 void gateway_pass(run_state& st, std::int16_t n) {
   drell::get_gate(st.path, n, st.gateway);
-  dos::DirSearch batches(st.gateway.spooldir + "*.DAT");
+  if (st.gateway.netdir.empty() || st.gateway.spooldir.empty()) {
+    dos::print(drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
+    return;
+  }
+  dos::DirSearch batches(st.gateway.spooldir + "*.DAT", *st.calls);
+  if (batches.failed()) cannot_read(st.gateway.spooldir);
   std::string name;
-  if (!batches.next(name)) return;
-  do {
-    data_file_pass(st, st.gateway.spooldir + name);
-  } while (batches.next(name));
-  sweep(st.tempdir);
+  bool worked = false;
+  while (batches.next_any(name)) {
+    const std::string data_name = st.gateway.spooldir + name;
+    if (name.find('\\') != std::string::npos) {
+      dos::print(drell::format("Skipping %s, its name holds a backslash.\n", data_name.c_str()));
+      continue;
+    }
+    data_file_pass(st, data_name);
+    worked = true;
+  }
+  if (worked) sweep(st.tempdir);
 }
 
 void run(std::string_view argv0, std::optional<std::string> tmp_env) {
@@ -120,6 +146,13 @@ void run(std::string_view argv0, std::optional<std::string> tmp_env) {
   st.tmp_env = std::move(tmp_env);
   dos::clear_screen();
   st.path = drell::program_directory(argv0);
+  // Two runs at once would read the same batches and post them twice.  A
+  // directory that cannot be locked at all does not stop the import.
+  std::unique_ptr<dos::RunLock> lock;
+  if (dos::RunLock::take(st.path, lock) == dos::RunLock::Outcome::held) {
+    dos::print("Another news import is running, exiting.\n");
+    return;
+  }
   drell::read_ini(st.path, st.logging);
   st.tempdir = read_tempdir(st.path);
   st.gatenum = drell::count_gateways(st.path);

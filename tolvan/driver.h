@@ -11,6 +11,7 @@
 
 #include "common/gateway_config.h"
 #include "common/packet_file.h"
+#include "platform/file_calls.h"
 #include "tolvan/article.h"
 
 namespace tolvan {
@@ -26,14 +27,18 @@ struct run_state {
   std::int16_t pkt_num = 1;            // current packet file number, never reset
   article_header header;               // carried from article to article
   drell::packet_file_memory packet_files;  // what the run checked of them
+  dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
 };
 
 // The whole run after start-up, for the program started as `argv0`, with
-// `tmp_env` the value of TMP.  Stops with fatal_error on a failure.
+// `tmp_env` the value of TMP.  Stops with fatal_error on a failure.  Only
+// one run works at a time: a run that finds another one at work says so
+// and touches nothing.
 void run(std::string_view argv0, std::optional<std::string> tmp_env);
 
 // One gateway pass: loads GATEWAY line `n` into `st.gateway` and works its
-// spool directory.
+// spool directory.  A gateway without a network or spool directory is
+// skipped, never taken to mean the current directory.
 void gateway_pass(run_state& st, std::int16_t n);
 
 // Reads, posts and deletes one data file (its full name) with its companions.

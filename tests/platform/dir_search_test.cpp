@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -84,7 +85,32 @@ TEST(DirSearch, NameHoldingABackslashIsPassedOver) {
   write_file(dir / "victim.dat", "");
   write_file(dir / "spool/a\\..\\..\\victim.dat", "");
   write_file(dir / "spool/ok.dat", "");
+  write_file(dir / "spool/A\\b.dat", "");
   EXPECT_EQ(found(dir / "spool/*.DAT"), (Names{"ok.dat"}));
+  // next_any yields them too, in their byte order, for a caller that says so.
+  dos::DirSearch search(dir / "spool/*.DAT");
+  Names all;
+  std::string name;
+  while (search.next_any(name)) all.push_back(name);
+  EXPECT_EQ(all, (Names{"A\\b.dat", "a\\..\\..\\victim.dat", "ok.dat"}));
+}
+
+TEST(DirSearch, DirectoryThatCannotBeReadFailsAMissingOneDoesNot) {
+  TempDir dir;
+  write_file(dir / "spool/a.dat", "");
+  write_file(dir / "file", "");
+  test_support::FailingCalls calls;
+  calls.fail_opendir = true;
+  dos::DirSearch refused(dir / "SPOOL/*.DAT", calls);
+  std::string name;
+  EXPECT_TRUE(refused.failed());
+  EXPECT_FALSE(refused.next(name));
+  for (const std::string& missing : {dir / "nospool/*.DAT", dir / "file/*.DAT"}) {
+    dos::DirSearch search(missing);
+    EXPECT_FALSE(search.failed()) << missing;
+    EXPECT_FALSE(search.next(name)) << missing;
+  }
+  EXPECT_FALSE(dos::DirSearch(dir / "spool/*.DAT").failed());
 }
 
 TEST(DirSearch, FileGoneBeforeItsTurnIsPassedOver) {

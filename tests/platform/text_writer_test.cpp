@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -72,6 +73,19 @@ TEST(RemoveFile, DeletesByDosNameAndReportsFailure) {
   EXPECT_FALSE(dos::remove_file(dir / "SPOOL\\D.DAT"));
   EXPECT_FALSE(dos::remove_file(dir / "SPOOL"));  // a directory is not a file
   EXPECT_FALSE(dos::remove_file(""));
+}
+
+TEST(DeleteFile, GoneAfterwardsIsSuccessRefusedIsNot) {
+  TempDir dir;
+  write_file(dir / "spool/d.dat", "x");
+  test_support::FailingCalls calls;
+  calls.fail_unlink = true;
+  EXPECT_FALSE(dos::delete_file(dir / "SPOOL\\D.DAT", calls));
+  EXPECT_TRUE(file_exists(dir / "spool/d.dat"));
+  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));
+  EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
+  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));  // already gone
+  EXPECT_FALSE(dos::delete_file(dir / "SPOOL"));         // a directory stays
 }
 
 }  // namespace

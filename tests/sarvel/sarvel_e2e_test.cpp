@@ -1,6 +1,7 @@
 // The mail importer run for real: argv[0] in a temporary program directory,
 // the message on standard input, and the bytes it leaves compared.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -409,6 +410,48 @@ TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
     EXPECT_EQ(undated(file.substr(c.kept)), packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nhi\r\n", 11)));
   }
+}
+
+TEST_F(Sarvel, GatewayWithoutNetworkDirectoryNeverMeansHere) {
+  const std::string here = dir / "here/";
+  test_support::make_dirs(here);
+  write_file(prog + "aliases", "boss ann@bbs\r\n");
+  struct short_case {
+    const char* what;
+    std::string section;
+    std::string out;
+  };
+  const short_case cases[] = {
+      {"a short GATEWAY line", "GATEWAY bbs.example.org\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
+      {"a line cut by a NUL", std::string("GATEWAY bbs.example.org\0 ", 25) + net + " s 1 2\r\n",
+       "No network directory for A@BBS in TAMB.INI, exiting.\n"},
+      {"no GATEWAY line", "LOGFILE=N\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
+  };
+  for (const short_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ini("[DRELL]\r\nLOGFILE=N\r\n" + c.section);
+    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nhi\n", {"TZ=UTC"}, here, -1});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(test_support::list_dir(here).empty());
+  }
+  // The text named is the recipient after its alias, before the cut at '@'.
+  ini("[DRELL]\r\nGATEWAY bbs.example.org\r\n");
+  auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: boss\n\nhi\n", {"TZ=UTC"}, here, -1});
+  EXPECT_EQ(r.out, "No network directory for ANN@BBS in TAMB.INI, exiting.\n");
+}
+
+TEST_F(Sarvel, ReadErrorInTambIniStops) {
+  char probe;
+  int fd = ::open("/proc/self/mem", O_RDONLY);
+  if (fd < 0 || ::read(fd, &probe, 1) >= 0) GTEST_SKIP() << "no unreadable /proc/self/mem";
+  ::close(fd);
+  test_support::make_dirs(prog);
+  ASSERT_EQ(::symlink("/proc/self/mem", (prog + "TAMB.INI").c_str()), 0);
+  auto r = run("To: a@bbs\n\nhi\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not read " + prog + "TAMB.INI, exiting.\n");
+  EXPECT_FALSE(test_support::file_exists(net + "P28.NET"));
 }
 
 }  // namespace

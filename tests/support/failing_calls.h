@@ -1,6 +1,6 @@
 // A disk that refuses chosen calls, for the cases no unprivileged test can
-// bring about on a real file system: a close, sync or truncation that
-// fails, a read error.  Every call not refused goes to the system.
+// bring about on a real file system (not even as root): a close, sync or
+// truncation that fails, a read error, a deletion or listing refused.  Every call not refused goes to the system.
 #pragma once
 
 #include <cerrno>
@@ -16,6 +16,8 @@ class FailingCalls : public dos::FileCalls {
   bool fail_fsync = false;
   bool fail_ftruncate = false;
   bool fail_close = false;  // the descriptor is still closed, as close(2) does
+  bool fail_unlink = false;
+  bool fail_opendir = false;
   int fsyncs = 0;           // calls of fsync made (refused or not)
   int preads = 0;           // calls of pread made (refused or not)
 
@@ -41,6 +43,17 @@ class FailingCalls : public dos::FileCalls {
     int rc = FileCalls::close(fd);
     if (fail_close) return refuse(EIO);
     return rc;
+  }
+  int unlink(const char* path) override {
+    if (fail_unlink) return refuse(EPERM);
+    return FileCalls::unlink(path);
+  }
+  DIR* opendir(const char* path) override {
+    if (fail_opendir) {
+      refuse(EACCES);
+      return nullptr;
+    }
+    return FileCalls::opendir(path);
   }
 
  private:

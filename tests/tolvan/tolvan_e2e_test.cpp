@@ -2,11 +2,15 @@
 // holding TAMB.INI, NEWS.LST and CONFIG.DAT, a spool of news batches, and
 // the bytes it leaves behind compared.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <iterator>
+#include <map>
 #include <random>
+#include <thread>
 
 #include "common/packet_reader.h"
 #include "platform/ascii.h"
@@ -112,12 +116,24 @@ TEST_F(Tolvan, SpoolNameCannotReachOutsideTheSpool) {
   write_file(dir / "victim.DAT", kTwoArticles);
   write_file(dir / "victim.XQT", "x");
   write_file(spool + "a\\..\\..\\victim.DAT", kTwoArticles);
+  write_file(tmp + "TMP5.$$$", "left");
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
+  // Said each run, so the sysop learns why the batch stays.
+  EXPECT_EQ(r.out, "Skipping " + built(spool, "a\\..\\..\\victim.DAT") + ", its name holds a backslash.\n");
   EXPECT_EQ(read_file(dir / "victim.DAT"), kTwoArticles);
   EXPECT_TRUE(file_exists(dir / "victim.XQT"));
   EXPECT_TRUE(list_dir(net).empty());
+  EXPECT_TRUE(file_exists(tmp + "TMP5.$$$"));  // no batch was worked: no sweep
+
+  // Among other batches it is said in byte order, and the sweep is made.
+  write_file(spool + "A.DAT", "");
+  write_file(spool + "b.DAT", "");
+  r = run();
+  EXPECT_EQ(r.out, "Reading 0 articles from " + built(spool, "A.DAT") + "\nSkipping " +
+                       built(spool, "a\\..\\..\\victim.DAT") + ", its name holds a backslash.\nReading 0 articles from " +
+                       built(spool, "b.DAT") + "\n");
+  EXPECT_FALSE(file_exists(tmp + "TMP5.$$$"));
 }
 
 TEST_F(Tolvan, CompanionsAreExactlyTheDataFilesOwn) {
@@ -403,7 +419,10 @@ TEST_F(Tolvan, AnyBatchGivesWholePackets) {
   }
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(list_dir(spool).empty());
+  // What stays is what holds no news batch, and says so.
+  for (const std::string& name : list_dir(spool)) {
+    EXPECT_NE(r.out.find(built(spool, name) + " holds no news batch, kept.\n"), std::string::npos) << name;
+  }
   EXPECT_TRUE(list_dir(tmp).empty());
   EXPECT_FALSE(list_dir(net).empty());
   for (const std::string& name : list_dir(net)) {
@@ -459,6 +478,113 @@ TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
     const std::string texts = nul_ended("new") + "\r\n\r\n";
     EXPECT_EQ(undated_bytes(file.substr(c.kept)), post(1, 12, 3, 5, texts + "x\r\n") + post(1, 12, 3, 5, texts + "y\r\n"));
+  }
+}
+
+TEST_F(Tolvan, OnlyOneRunAtATime) {
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+  const auto before_files = list_dir(prog);
+  {
+    // Another run holds the program directory.
+    int fd = ::open(prog.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    auto r = run();
+    ::close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Another news import is running, exiting.\n");
+    EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+    EXPECT_TRUE(list_dir(net).empty());
+  }
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Reading 1 articles from " + built(spool, "D.DAT") + "\nPosting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(list_dir(prog), before_files);  // no lock file left behind
+}
+
+TEST_F(Tolvan, TwoRunsAtOncePostEachArticleOnce) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  constexpr int kBatches = 4, kArticles = 300;
+  for (int b = 0; b < kBatches; ++b) {
+    std::string batch;
+    for (int i = 0; i < kArticles; ++i) {
+      batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(b) + "-" + std::to_string(i) + "\n\n" +
+               std::string(200, 'b') + "\n";
+    }
+    write_file(spool + "D" + std::to_string(b) + ".DAT", batch);
+  }
+  test_support::run_result results[2];
+  std::thread other([&] { results[1] = run(); });
+  results[0] = run();
+  other.join();
+  for (const auto& r : results) EXPECT_EQ(r.status, 0) << r.out.substr(0, 200);
+  std::map<std::string, int> posted;
+  for (const std::string& name : list_dir(net)) {
+    auto packets = drell::split_packets(read_file(net + name));
+    EXPECT_TRUE(packets.whole) << name;
+    for (const auto& p : packets.packets) ++posted[p.subject];
+  }
+  EXPECT_EQ(posted.size(), static_cast<std::size_t>(kBatches * kArticles));
+  for (const auto& [subject, times] : posted) EXPECT_EQ(times, 1) << subject;
+  EXPECT_TRUE(list_dir(spool).empty());
+}
+
+TEST_F(Tolvan, GatewayWithoutItsDirectoriesIsSkipped) {
+  // Without this, the current directory (the home directory under cron)
+  // would be swept for batches and written to.
+  write_file(cwd + "HOME.DAT", "#! rnews\nNewsgroups: comp.a\n\nnot news\n");
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+  write_file(prog + "TAMB.INI", "[DRELL]\r\nLOGFILE=N\r\nGATEWAY short " + net +
+                                   "\r\nGATEWAY\r\nGATEWAY cut " + net + std::string(1, '\0') + " " + spool +
+                                   " 1 12\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Gateway 1 has no network or spool directory, skipped.\n"
+                   "Gateway 2 has no network or spool directory, skipped.\n"
+                   "Gateway 3 has no network or spool directory, skipped.\n"
+                   "Posting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(list_dir(cwd), strings{"HOME.DAT"});
+  EXPECT_EQ(drell::split_packets(read_file(net + "P1.NET")).packets.size(), 1u);
+}
+
+TEST_F(Tolvan, DataFileThatIsNoNewsBatchIsKept) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00", 17);
+  write_file(spool + "C.DAT", compressed);
+  write_file(spool + "C.XQT", "x");
+  write_file(spool + "C.CMD", "c");
+  // No "#! rnews" line, but a body that was posted: read, so deleted.
+  write_file(spool + "P.DAT", "Newsgroups: comp.a\n\nposted\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, built(spool, "C.DAT") + " holds no news batch, kept.\nPosting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(list_dir(spool), (strings{"C.CMD", "C.DAT", "C.XQT"}));
+  EXPECT_EQ(read_file(spool + "C.DAT"), compressed);
+}
+
+// Reading a file linked to this memory of the process fails with EIO (its
+// first page is never mapped), as a failing disk would, even for root.
+bool link_to_unreadable(const std::string& name) {
+  char probe;
+  int fd = ::open("/proc/self/mem", O_RDONLY);
+  if (fd < 0) return false;
+  bool fails = ::read(fd, &probe, 1) < 0;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return fails && ::symlink("/proc/self/mem", name.c_str()) == 0;
+}
+
+TEST_F(Tolvan, ReadErrorInTheConfigurationStops) {
+  write_file(spool + "D.DAT", "#! rnews\n\nx\n");
+  for (const char* file : {"CONFIG.DAT", "TAMB.INI"}) {
+    SCOPED_TRACE(file);
+    ::unlink((prog + "CONFIG.DAT").c_str());
+    SetUp();
+    if (!link_to_unreadable(prog + file)) GTEST_SKIP() << "no /proc/self/mem";
+    auto r = run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Could not read " + prog + file + ", exiting.\n");
+    EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
   }
 }
 

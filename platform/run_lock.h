@@ -1,0 +1,36 @@
+// One run at a time: an exclusive advisory lock (flock) on a directory,
+// held until it is released or the process ends, whatever ends it.
+//
+// Nothing is created for it, so nothing is left behind, not even by a run
+// that is killed.  It is taken on the directory itself, which no append of
+// a file ever locks, so it cannot be confused with the lock of a packet
+// file or of DRELL.LOG, even when those lie in the same directory.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+namespace dos {
+
+class RunLock {
+ public:
+  enum class Outcome {
+    locked,      // this run holds the lock
+    held,        // another run holds it
+    unavailable  // the directory cannot be opened or locked
+  };
+
+  // Takes the lock on the directory `dir` (a DOS-style name; empty: the
+  // current directory) without waiting.  `lock` holds it when locked.
+  static Outcome take(std::string_view dir, std::unique_ptr<RunLock>& lock);
+
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+ private:
+  explicit RunLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace dos

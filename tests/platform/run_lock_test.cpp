@@ -1,0 +1,32 @@
+#include "platform/run_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Outcome = dos::RunLock::Outcome;
+
+TEST(RunLock, OneHolderAtATimeAndNothingLeftBehind) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "TAMB.INI", "");
+  std::unique_ptr<dos::RunLock> first, second;
+  ASSERT_EQ(dos::RunLock::take(dir.path(), first), Outcome::locked);
+  EXPECT_EQ(dos::RunLock::take(dir.path(), second), Outcome::held);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  EXPECT_EQ(dos::RunLock::take(dir.path(), second), Outcome::locked);
+  EXPECT_EQ(test_support::list_dir(dir.path()), std::vector<std::string>{"TAMB.INI"});
+  EXPECT_EQ(dos::RunLock::take(dir / "missing/", first), Outcome::unavailable);
+}
+
+TEST(RunLock, EmptyDirectoryIsTheCurrentOne) {
+  test_support::TempDir dir;
+  test_support::InDirectory here(dir.path());
+  std::unique_ptr<dos::RunLock> first, second;
+  ASSERT_EQ(dos::RunLock::take("", first), Outcome::locked);
+  EXPECT_EQ(dos::RunLock::take(dir.path(), second), Outcome::held);
+}
+
+}  // namespace
