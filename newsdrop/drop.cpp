@@ -76,8 +76,16 @@ std::string drop_batch(byte_source& input, const std::string& spooldir) {
   if (form.form == input_form::compressed) unpacked = std::make_unique<unpacked_source>(raw);
   const char* what = unpacked ? "unpack" : "read";
   peeking_source payload(unpacked ? static_cast<byte_source&>(*unpacked) : raw);
-  if (!payload.peek(8, head)) cannot_read(payload, what);
+  if (!payload.peek(kHeadSize, head)) cannot_read(payload, what);
   if (head.empty()) return std::string();  // unpacked whole, and nothing in it
+  if (unpacked) {
+    // What a compressed batch unpacks to is a batch or an article as well.
+    const input_head inner = classify_input(head);
+    if (inner.form == input_form::compressed) drell::fail("Could not unpack standard input: compressed twice.\n");
+    if (inner.form == input_form::unknown) {
+      drell::fail(drell::format("Unknown batch type \"%s\" in the unpacked batch.\n", inner.command.c_str()));
+    }
+  }
 
   std::string why;
   auto out = dos::StagedFile::create(spooldir, ".newsdrop-", why);

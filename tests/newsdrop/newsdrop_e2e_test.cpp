@@ -98,6 +98,7 @@ TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
       {"bare gzip", packed(kBatch, packing::gzip), kBatch},
       {"bare bzip2", packed(kBatch, packing::bzip2), kBatch},
       {"gzip of a bare article", packed(kArticle, packing::gzip), framed},
+      {"gzip inside bzip2, both unpacked", packed(packed(kBatch, packing::gzip), packing::bzip2), kBatch},
       {"CR LF lines kept", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n"},
   };
   for (const auto& c : cases) {
@@ -141,6 +142,9 @@ TEST_F(Newsdrop, DamagedInputFailsAndLeavesNothing) {
       {"#! cunbatch\n" + kBatch, "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! gunbatch\n", "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! xunbatch\n" + kBatch, "Unknown batch type \"#! xunbatch\" on standard input."},
+      {packed("#! xunbatch\n" + kBatch, packing::gzip), "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
+      {packed("#! cunbatch\n" + packed(kBatch, packing::compress), packing::gzip),
+       "Could not unpack standard input: compressed twice."},
   };
   for (const auto& [input, message] : cases) {
     SCOPED_TRACE(message);
