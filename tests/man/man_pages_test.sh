@@ -19,18 +19,19 @@ fi
 command -v mandoc >/dev/null || echo "mandoc is missing: its lint is not run"
 status=0
 for page in "${pages[@]}"; do
+  clean=yes
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     printf '%s: man -l warns:\n%s\n' "$page" "$warnings"
-    status=1
+    clean=no
   fi
   if ! LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q '^NAME'; then
     echo "$page: renders without a NAME section"
-    status=1
+    clean=no
   fi
   if command -v mandoc >/dev/null && ! mandoc -Tlint -W warning "$page"; then
-    status=1
+    clean=no
   fi
-  [ $status -eq 0 ] && echo "$page: renders clean"
+  if [ $clean = yes ]; then echo "$page: renders clean"; else status=1; fi
 done
 exit $status
