@@ -51,9 +51,10 @@ int lock(int fd, int how) {
 }  // namespace
 
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
-  std::string host = resolve(name);
+  std::string host;
   bool created = false;
-  int fd = open_or_create(host, created);
+  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), kAppend); });
+  if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
   if (fd < 0) return nullptr;
   struct stat st;
   if (lock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -65,17 +66,13 @@ std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& c
 }
 
 AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id, FileCalls& calls)
-    : fd_(fd), host_(std::move(host)), created_(created), start_size_(start), id_(id), calls_(calls) {}
+    : fd_(fd), host_(std::move(host)), created_(created), start_size_(start), size_(start), id_(id), calls_(calls) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
 }
 
-std::int64_t AppendFile::size() const {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+std::int64_t AppendFile::size() const { return size_; }
 
 bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
   while (size > 0) {
@@ -92,11 +89,13 @@ bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
 bool AppendFile::cut_back(std::int64_t size) {
   if (calls_.ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
   start_size_ = size;
+  size_ = size;
   return true;
 }
 
 bool AppendFile::flush_buffer() {
   if (ok_ && !buffer_.empty()) ok_ = write_all(calls_, fd_, buffer_.data(), buffer_.size());
+  if (ok_) size_ += static_cast<std::int64_t>(buffer_.size());
   buffer_.clear();
   return ok_;
 }

@@ -48,7 +48,8 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // The file's size in bytes, as it stands under the lock (filesize).
+  // The file's size in bytes, as it stands under the lock (filesize): as
+  // the open found it, with what this open has cut and written since.
   std::int64_t size() const;
   // True when this open created the file.
   bool created() const { return created_; }
@@ -89,6 +90,7 @@ class AppendFile {
   std::string host_;
   bool created_;
   std::int64_t start_size_;
+  std::int64_t size_;
   FileId id_;
   FileCalls& calls_;
   bool ok_ = true;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <unordered_map>
 
 #include "platform/ascii.h"
@@ -10,6 +11,8 @@
 namespace dos {
 namespace {
 
+// DOS-style directory parts (with '/' separators, ending in '/') and the
+// host directories they resolved to.
 std::unordered_map<std::string, std::string>& directory_cache() {
   static std::unordered_map<std::string, std::string> cache;
   return cache;
@@ -26,29 +29,54 @@ bool is_directory(const std::string& host) {
 }
 
 // The entry of `dir` (a host directory ending in '/', or empty for the
-// current directory) that `component` names; the component itself when no
-// entry matches.
-std::string match_entry(const std::string& dir, const std::string& component) {
-  if (component.empty() || component == "." || component == ".." || exists(dir + component)) {
-    return component;
-  }
+// current directory) that `component` names, from one reading of the
+// directory: the entry of that spelling, else the first in byte order equal
+// to it ignoring case; the component itself when none matches.  `directory`
+// tells whether the entry found is a directory.
+std::string scan_entry(const std::string& dir, const std::string& component, bool& directory) {
+  directory = false;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return component;
   std::string best;
   bool found = false;
+  unsigned char type = DT_UNKNOWN;
   while (const dirent* e = ::readdir(d)) {
     std::string_view entry(e->d_name);
-    if (ascii::iequal(entry, component) && (!found || entry < best)) {
+    if (!ascii::iequal(entry, component)) continue;
+    if (entry == component) {
+      best = component;
+      found = true;
+      type = e->d_type;
+      break;
+    }
+    if (!found || entry < best) {
       best.assign(entry);
       found = true;
+      type = e->d_type;
     }
   }
   ::closedir(d);
-  return found ? best : component;
+  if (!found) return component;
+  directory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && is_directory(dir + best));
+  return best;
 }
 
-// Resolves a directory part ("" or a text ending in '/').
-std::string resolve_directory(const std::string& dir) {
+// The entry that the last component of a name names: one call when it
+// exists as spelled.
+std::string match_entry(const std::string& dir, const std::string& component) {
+  if (component.empty() || component == "." || component == ".." || exists(dir + component)) {
+    return component;
+  }
+  bool directory;
+  return scan_entry(dir, component, directory);
+}
+
+std::string::size_type last_slash(const std::string& s) { return s.empty() ? std::string::npos : s.rfind('/'); }
+
+// Resolves a directory part ("" or a text ending in '/').  A part that does
+// not exist as spelled is resolved from its deepest remembered (or
+// existing) ancestor down, one reading of a directory per component.
+std::string resolve_slashed_directory(const std::string& dir) {
   if (dir.empty() || dir == "/") return dir;
   auto& cache = directory_cache();
   if (auto it = cache.find(dir); it != cache.end()) return it->second;
@@ -56,16 +84,39 @@ std::string resolve_directory(const std::string& dir) {
     cache.emplace(dir, dir);
     return dir;
   }
-  std::string::size_type end = dir.size() - 1;  // the final '/'
-  std::string::size_type slash = end == 0 ? std::string::npos : dir.rfind('/', end - 1);
-  std::string parent = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-  std::string component =
-      slash == std::string::npos ? dir.substr(0, end) : dir.substr(slash + 1, end - slash - 1);
-  std::string resolved = resolve_directory(parent);
-  resolved += match_entry(resolved, component);
-  resolved += '/';
-  if (is_directory(resolved)) cache.emplace(dir, resolved);
-  return resolved;
+  // The deepest ancestor already known; the components below it.
+  std::string::size_type known = dir.size() - 1;  // dir[known] == '/'
+  std::string host;
+  for (;;) {
+    known = known == 0 ? std::string::npos : dir.rfind('/', known - 1);
+    if (known == std::string::npos) {
+      if (dir[0] == '/') host.push_back('/');
+      known = dir[0] == '/' ? 0 : std::string::npos;
+      break;
+    }
+    if (auto it = cache.find(dir.substr(0, known + 1)); it != cache.end()) {
+      host = it->second;
+      break;
+    }
+  }
+  std::string::size_type start = known == std::string::npos ? 0 : known + 1;
+  bool resolved = true;  // every component so far named a directory
+  while (start < dir.size()) {
+    std::string::size_type end = dir.find('/', start);
+    std::string component = dir.substr(start, end - start);
+    bool directory = false;
+    if (component.empty() || component == "." || component == "..") {
+      directory = resolved && is_directory(host + component + "/");
+    } else if (resolved) {
+      component = scan_entry(host, component, directory);
+    }
+    host += component;
+    host += '/';
+    resolved = resolved && directory;
+    if (resolved) cache.emplace(dir.substr(0, end + 1), host);
+    start = end + 1;
+  }
+  return host;
 }
 
 }  // namespace
@@ -78,13 +129,46 @@ std::string with_slashes(std::string_view name) {
   return s;
 }
 
+std::string resolve_directory(std::string_view dir) { return resolve_slashed_directory(with_slashes(dir)); }
+
 std::string resolve(std::string_view name) {
   std::string s = with_slashes(name);
-  if (s.empty() || exists(s)) return s;
-  std::string::size_type slash = s.rfind('/');
-  if (slash == std::string::npos) return match_entry(std::string(), s);
-  std::string dir = resolve_directory(s.substr(0, slash + 1));
-  return dir + match_entry(dir, s.substr(slash + 1));
+  std::string::size_type slash = last_slash(s);
+  if (slash == std::string::npos) return s.empty() ? s : match_entry(std::string(), s);
+  std::string dir = s.substr(0, slash + 1);
+  std::string component = s.substr(slash + 1);
+  auto& cache = directory_cache();
+  if (auto it = cache.find(dir); it != cache.end()) return it->second + match_entry(it->second, component);
+  if (exists(s)) {
+    // Its directory exists as spelled.
+    cache.emplace(dir, dir);
+    return s;
+  }
+  std::string host = resolve_slashed_directory(dir);
+  return host + match_entry(host, component);
+}
+
+int on_resolved(std::string_view name, std::string& host, const std::function<int(const std::string&)>& call) {
+  std::string s = with_slashes(name);
+  std::string::size_type slash = last_slash(s);
+  std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+  auto& cache = directory_cache();
+  auto it = slash == std::string::npos ? cache.end() : cache.find(dir);
+  host = it != cache.end() ? it->second + s.substr(slash + 1) : s;
+  int rc = call(host);
+  if (rc >= 0) {
+    if (it == cache.end() && !dir.empty()) cache.emplace(dir, dir);  // found through its spelling
+    return rc;
+  }
+  const int failure = errno;
+  if (failure != ENOENT && failure != ENOTDIR) return rc;
+  std::string found = resolve(name);
+  if (found == host) {
+    errno = failure;
+    return rc;
+  }
+  host = std::move(found);
+  return call(host);
 }
 
 void forget_resolved_directories() { directory_cache().clear(); }

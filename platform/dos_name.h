@@ -6,16 +6,34 @@
 // spelling, or else the first entry (in byte order) equal to it ignoring the
 // case of ASCII letters.  A component that matches nothing keeps its
 // spelling, so a new file is created under the name as built.
+//
+// Resolution pays once: a directory resolved is remembered for the rest of
+// the run and used from then on without a call, so a name in it that exists
+// as spelled costs one call.  Files and names that did not resolve are
+// never remembered, since files come and go.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace dos {
 
-// The host path for a DOS-style name.  Existing directories are remembered
-// for the rest of the run; files and names that did not resolve never are.
+// The host path for a DOS-style name.
 std::string resolve(std::string_view name);
+
+// The host directory for a DOS-style directory part (empty, or ending in a
+// separator), ending in '/' (empty for the current directory).
+std::string resolve_directory(std::string_view dir);
+
+// Runs `call` (an open, an unlink, ...: -1 with errno on failure) on the
+// host path that `name` most likely resolves to, found without a call of
+// its own: the name's directory as remembered, or the name as spelled.
+// Only when that finds nothing (ENOENT, ENOTDIR) is the name resolved in
+// full, and `call` made again on the path found, if it is another.  Gives
+// the result of the last call, with its errno; `host` is the path it was
+// made on.
+int on_resolved(std::string_view name, std::string& host, const std::function<int(const std::string&)>& call);
 
 // Forgets every remembered directory (for tests that rebuild trees).
 void forget_resolved_directories();

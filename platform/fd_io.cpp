@@ -12,8 +12,8 @@
 namespace dos {
 
 int open_readable(std::string_view name) {
-  std::string host = resolve(name);
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string host;
+  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

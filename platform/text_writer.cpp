@@ -55,8 +55,8 @@ bool TextWriter::close() {
 }
 
 bool remove_file(std::string_view name) {
-  std::string host = resolve(name);
-  return !host.empty() && ::unlink(host.c_str()) == 0;
+  std::string host;
+  return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) == 0;
 }
 
 bool delete_file(std::string_view name, FileCalls& calls) {

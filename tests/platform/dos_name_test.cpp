@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 #include "tests/support/test_support.h"
 
 namespace {
@@ -75,6 +78,58 @@ TEST(Resolve, RelativeNamesResolveAgainstTheCurrentDirectory) {
   EXPECT_EQ(top, "sub");
   EXPECT_EQ(inner, "sub/tamb.ini");
   EXPECT_EQ(fresh, "NEW.TXT");
+}
+
+TEST(Resolve, DirectoriesResolvedFromTheirDeepestKnownPart) {
+  TempDir dir;
+  write_file(dir / "top/mid/low/f", "");
+  write_file(dir / "top/Mid/other", "");  // 'M' < 'm': the first in byte order
+  dos::forget_resolved_directories();
+  const std::string& d = dir.path();
+  EXPECT_EQ(dos::resolve_directory(d + "TOP/MID/LOW/"), d + "top/Mid/LOW/");  // no LOW under Mid
+  EXPECT_EQ(dos::resolve_directory(d + "top\\mid\\low\\"), d + "top/mid/low/");  // spelled: itself
+  EXPECT_EQ(dos::resolve(d + "TOP/MID/OTHER"), d + "top/Mid/other");
+  EXPECT_EQ(dos::resolve(d + "TOP/MID/LOW/F"), d + "top/Mid/LOW/F");
+  EXPECT_EQ(dos::resolve(d + "top/mid/LOW/F"), d + "top/mid/low/f");
+  EXPECT_EQ(dos::resolve_directory(""), "");
+}
+
+// The call is made on the path the name resolves to, whatever its spelling,
+// and once more only when the likeliest path finds nothing.
+TEST(OnResolved, CallsOnTheResolvedPath) {
+  TempDir dir;
+  write_file(dir / "bbs/net/p28.net", "");
+  write_file(dir / "bbs/net/P1.NET", "");
+  const std::string& d = dir.path();
+  struct {
+    std::string name, host;
+    int calls;
+    bool found;
+  } cases[] = {
+      {d + "bbs/net/p28.net", d + "bbs/net/p28.net", 1, true},
+      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 2, true},   // the directory resolved on the way
+      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 1, true},   // ... and remembered
+      {d + "BBS\\NET\\P28.NET", d + "bbs/net/p28.net", 2, true},
+      {d + "BBS/NET/P2.NET", d + "bbs/net/P2.NET", 1, false},  // missing: as spelled, in its directory
+      {d + "BBS/NONE/P2.NET", d + "bbs/NONE/P2.NET", 2, false},
+  };
+  dos::forget_resolved_directories();
+  for (const auto& c : cases) {
+    std::string host;
+    std::vector<std::string> tried;
+    int rc = dos::on_resolved(c.name, host, [&](const std::string& h) {
+      tried.push_back(h);
+      if (test_support::file_exists(h)) return 0;
+      errno = ENOENT;
+      return -1;
+    });
+    EXPECT_EQ(host, c.host) << c.name;
+    EXPECT_EQ(static_cast<int>(tried.size()), c.calls) << c.name;
+    EXPECT_EQ(rc == 0, c.found) << c.name;
+    if (!c.found) {
+      EXPECT_EQ(errno, ENOENT) << c.name;
+    }
+  }
 }
 
 TEST(WithSlashes, TurnsEveryBackslash) {
