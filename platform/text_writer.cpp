@@ -10,11 +10,15 @@
 
 namespace dos {
 namespace {
-constexpr std::size_t kFlushAt = 16 * 1024;
+// Large enough for an article's staged body to go in one write.
+constexpr std::size_t kFlushAt = 40 * 1024;
 }  // namespace
 
 std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcome& outcome) {
-  std::string host = resolve(name);
+  return create_new_at(resolve(name), outcome);
+}
+
+std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, Outcome& outcome) {
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     outcome = errno == EEXIST ? Outcome::exists : Outcome::failed;
@@ -36,12 +40,19 @@ bool TextWriter::flush() {
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  for (char c : text) {
-    if (c == '\n') buffer_.push_back('\r');
-    buffer_.push_back(c);
+  // The runs between LF bytes are copied whole.
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::string_view::size_type lf = rest.find('\n');
+    if (lf == std::string_view::npos) {
+      buffer_.append(rest);
+      break;
+    }
+    buffer_.append(rest.data(), lf);
+    buffer_.append("\r\n", 2);
+    written_ += 1;
+    rest.remove_prefix(lf + 1);
   }
   written_ += static_cast<std::int64_t>(text.size());
-  for (char c : text) written_ += c == '\n';
   if (buffer_.size() >= kFlushAt) flush();
   return ok_;
 }

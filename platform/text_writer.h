@@ -18,6 +18,9 @@ class TextWriter {
   // letter case) is never overwritten.  nullptr with `outcome` exists when
   // the name is taken, failed when the file cannot be made for another reason.
   static std::unique_ptr<TextWriter> create_new(std::string_view name, Outcome& outcome);
+  // The same for a host path already resolved, the name in it known to be
+  // free in every letter case: one call.
+  static std::unique_ptr<TextWriter> create_new_at(const std::string& host, Outcome& outcome);
 
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;

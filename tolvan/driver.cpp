@@ -26,7 +26,7 @@ class article_stager : public article_sink {
   article_stager(run_state& st, flush_list& touched) : st_(st), touched_(touched) {}
 
   void begin_body() override {
-    tmp_ = create_temp_file(temp_candidates(st_.tmp_env, st_.tempdir));
+    tmp_ = st_.temp.create(temp_candidates(st_.tmp_env, st_.tempdir));
     if (!tmp_.writer) cannot_open();
     staged_ = 0;
   }
@@ -49,7 +49,7 @@ class article_stager : public article_sink {
     if (!body) cannot_open();
     post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
     body.reset();
-    dos::remove_file(tmp_.name);
+    st_.temp.remove(tmp_);
   }
 
  private:
@@ -138,7 +138,10 @@ void gateway_pass(run_state& st, std::int16_t n) {
     data_file_pass(st, data_name);
     worked = true;
   }
-  if (worked) sweep(st.tempdir);
+  if (worked) {
+    sweep(st.tempdir);
+    st.temp.forget();
+  }
 }
 
 void run(std::string_view argv0, std::optional<std::string> tmp_env) {

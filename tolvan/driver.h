@@ -13,6 +13,7 @@
 #include "common/packet_file.h"
 #include "platform/file_calls.h"
 #include "tolvan/article.h"
+#include "tolvan/temp_name.h"
 
 namespace tolvan {
 
@@ -28,6 +29,7 @@ struct run_state {
   article_header header;               // carried from article to article
   drell::packet_file_memory packet_files;  // what the run checked of them
   dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
+  temp_names temp;                     // the article files' names
 };
 
 // The whole run after start-up, for the program started as `argv0`, with

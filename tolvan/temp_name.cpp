@@ -1,6 +1,37 @@
 #include "tolvan/temp_name.h"
 
+#include <cerrno>
+#include <string_view>
+
+#include "platform/ascii.h"
+#include "platform/dir_list.h"
+#include "platform/dos_name.h"
+
 namespace tolvan {
+namespace {
+
+std::string file_name(unsigned n) { return "TMP" + std::to_string(n) + ".$$$"; }
+
+// The n of an entry named `stem` TMPn.$$$ in any letter case, n written as
+// the rule writes it (decimal, no leading zeros); -1 for any other name.
+long temp_number(std::string_view entry, std::string_view stem) {
+  const std::string_view tmp = "TMP", ext = ".$$$";
+  if (entry.size() <= stem.size() + tmp.size() + ext.size()) return -1;
+  if (!ascii::iequal(entry.substr(0, stem.size()), stem) ||
+      !ascii::iequal(entry.substr(stem.size(), tmp.size()), tmp) || entry.substr(entry.size() - ext.size()) != ext) {
+    return -1;
+  }
+  std::string_view digits = entry.substr(stem.size() + tmp.size(), entry.size() - stem.size() - tmp.size() - ext.size());
+  if (digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) return -1;
+  long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n <= static_cast<long>(kLastTempNumber) ? n : -1;
+}
+
+}  // namespace
 
 std::string directory_prefix(const std::string& dir) {
   std::string prefix = dir;
@@ -18,19 +49,91 @@ std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_e
   return dirs;
 }
 
-temp_file create_temp_file(const std::vector<std::string>& candidates) {
+bool temp_names::learn(const std::string& prefix, directory& d) {
+  const std::string s = dos::with_slashes(prefix);
+  const std::string::size_type slash = s.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+  d.stem = slash == std::string::npos ? s : s.substr(slash + 1);
+  d.host_dir = dos::resolve_directory(dir);
+  std::vector<std::string> names;
+  d.known = dos::list_directory(d.host_dir, names);
+  d.taken.assign(kLastTempNumber + 1, false);
+  d.lowest = 0;
+  if (!d.known) return false;
+  for (const std::string& entry : names) {
+    const long n = temp_number(entry, d.stem);
+    if (n >= 0) d.taken[static_cast<std::size_t>(n)] = true;
+  }
+  while (d.lowest <= kLastTempNumber && d.taken[d.lowest]) ++d.lowest;
+  return true;
+}
+
+void temp_names::take(directory& d, unsigned n) {
+  d.taken[n] = true;
+  while (d.lowest <= kLastTempNumber && d.taken[d.lowest]) ++d.lowest;
+}
+
+temp_file temp_names::create(const std::vector<std::string>& candidates) {
   temp_file result;
   for (const std::string& dir : candidates) {
     const std::string prefix = directory_prefix(dir);
-    for (unsigned n = 0; n <= kLastTempNumber; ++n) {
-      result.name = prefix + "TMP" + std::to_string(n) + ".$$$";
+    directory& d = dirs_[prefix];
+    if (!d.known && !learn(prefix, d)) {
+      // Names unknown: each is tried, a name taken in any letter case found
+      // by the create itself.
+      for (unsigned n = 0; n <= kLastTempNumber; ++n) {
+        result.name = prefix + file_name(n);
+        dos::TextWriter::Outcome outcome;
+        result.writer = dos::TextWriter::create_new(result.name, outcome);
+        if (outcome == dos::TextWriter::Outcome::created) {
+          result.host = dos::resolve(result.name);
+          result.prefix = prefix;
+          result.number = n;
+          return result;
+        }
+        if (outcome == dos::TextWriter::Outcome::failed) break;  // on to the next directory
+      }
+      continue;
+    }
+    if (d.lowest > kLastTempNumber) result.name = prefix + file_name(kLastTempNumber);
+    while (d.lowest <= kLastTempNumber) {
+      const unsigned n = d.lowest;
+      result.name = prefix + file_name(n);
+      const std::string host = d.host_dir + d.stem + file_name(n);
       dos::TextWriter::Outcome outcome;
-      result.writer = dos::TextWriter::create_new(result.name, outcome);
-      if (outcome == dos::TextWriter::Outcome::created) return result;
-      if (outcome == dos::TextWriter::Outcome::failed) break;  // on to the next directory
+      result.writer = dos::TextWriter::create_new_at(host, outcome);
+      if (outcome == dos::TextWriter::Outcome::created) {
+        take(d, n);
+        result.host = host;
+        result.prefix = prefix;
+        result.number = n;
+        return result;
+      }
+      if (outcome == dos::TextWriter::Outcome::failed) {
+        d.known = false;  // looked at afresh next time
+        break;
+      }
+      // Taken since the directory was read: read it again.
+      if (learn(prefix, d)) {
+        take(d, n);
+      } else {
+        d.known = false;
+        break;
+      }
     }
   }
   return result;
 }
+
+void temp_names::remove(const temp_file& file) {
+  const bool gone = dos::remove_file(file.host) || errno == ENOENT;
+  auto it = dirs_.find(file.prefix);
+  if (!gone || it == dirs_.end() || !it->second.known) return;
+  directory& d = it->second;
+  d.taken[file.number] = false;
+  if (file.number < d.lowest) d.lowest = file.number;
+}
+
+temp_file create_temp_file(const std::vector<std::string>& candidates) { return temp_names().create(candidates); }
 
 }  // namespace tolvan

@@ -1,9 +1,11 @@
-// Names for the temporary article files: TMPn.$$$, n from 0 to 65534, in
-// the first candidate directory that takes a new file.  The candidates are
-// the directory in TMP (when that is set), the temporary directory, and
-// the current directory.
+// Names for the temporary article files: TMPn.$$$, n from 0 to 65534, the
+// lowest under which no file exists yet (in any letter case), in the first
+// candidate directory that takes a new file.  The candidates are the
+// directory in TMP (when that is set), the temporary directory, and the
+// current directory.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,11 +27,42 @@ std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_e
 struct temp_file {
   std::string name;                         // full name as built
   std::unique_ptr<dos::TextWriter> writer;  // nullptr when no name could be had
+  std::string host;                         // where it was made
+  std::string prefix;                       // its directory as a prefix
+  unsigned number = 0;                      // the n of TMPn.$$$
 };
 
-// Creates the first free TMPn.$$$ (never an existing file, in any letter
-// case); a candidate in which files cannot be made is passed over.  With no
-// name anywhere, `writer` is nullptr and `name` the last name tried.
+// The names of a run.  The lowest free name of a directory is known
+// without trying every taken one: one reading of the directory tells the
+// names taken there, and the run keeps track of those it takes and frees
+// itself.  A name is then had by one exclusive create; only when that is
+// refused (another program took the name meanwhile) is the directory read
+// again.  A directory that cannot be read is tried name by name.
+class temp_names {
+ public:
+  // Creates the lowest free TMPn.$$$ (never an existing file); a candidate
+  // in which files cannot be made is passed over.  With no name anywhere,
+  // `writer` is nullptr and `name` the last name tried.
+  temp_file create(const std::vector<std::string>& candidates);
+  // Deletes an article file that create made, which frees its name.
+  void remove(const temp_file& file);
+  // Forgets what is known of every directory, as after the sweep.
+  void forget() { dirs_.clear(); }
+
+ private:
+  struct directory {
+    bool known = false;       // the names taken were read
+    std::string host_dir;     // the directory, resolved
+    std::string stem;         // what the prefix has after its last separator
+    std::vector<bool> taken;  // by number
+    unsigned lowest = 0;      // no number below it is free
+  };
+  static bool learn(const std::string& prefix, directory& d);
+  static void take(directory& d, unsigned n);
+  std::map<std::string, directory> dirs_;  // by prefix
+};
+
+// One name, from a fresh look at the candidates.
 temp_file create_temp_file(const std::vector<std::string>& candidates);
 
 }  // namespace tolvan

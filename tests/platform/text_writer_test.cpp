@@ -33,6 +33,29 @@ TEST(TextWriter, WritesLfAsCrLfAndCountsTheBytesInTheFile) {
   EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), 18 + 20002);
 }
 
+TEST(TextWriter, EveryLfBecomesCrLfWhereverItStands) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"\n", "\r\n"},
+      {"\n\n\n", "\r\n\r\n\r\n"},
+      {"a\nb", "a\r\nb"},
+      {"no line end", "no line end"},
+      {"\r\n", "\r\r\n"},  // a CR written stays, and the LF still gets one
+      {std::string("nul\0\n", 5), std::string("nul\0\r\n", 6)},
+      {"end\n", "end\r\n"},
+  };
+  for (const auto& [text, bytes] : cases) {
+    TempDir dir;
+    Outcome outcome = Outcome::failed;
+    auto w = dos::TextWriter::create_new(dir / "T", outcome);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->write(text));
+    EXPECT_EQ(w->size(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(read_file(dir / "T"), bytes);
+  }
+}
+
 TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
   TempDir dir;
   write_file(dir / "tmp1.$$$", "old");

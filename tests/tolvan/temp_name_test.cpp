@@ -1,5 +1,6 @@
 // The TMPn.$$$ rule: candidate directories, separators, taken names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/test_support.h"
 #include "tolvan/temp_name.h"
@@ -35,6 +36,58 @@ TEST(TempName, TakenNamesAreNeverOverwritten) {
   EXPECT_EQ(read_file(dir / "TMP2.$$$"), "a\r\n");
   EXPECT_EQ(read_file(dir / "TMP0.$$$"), "zero");
   EXPECT_EQ(read_file(dir / "tmp1.$$$"), "one");
+}
+
+// The run's names follow the rule exactly: the lowest number under which
+// no file exists in any letter case, whatever the run took and freed.
+TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
+  test_support::TempDir dir;
+  write_file(dir / "TMP0.$$$", "zero");
+  write_file(dir / "tmp1.$$$", "one");     // taken in another letter case
+  write_file(dir / "TMP01.$$$", "other");  // not a name of the rule
+  test_support::make_dirs(dir / "TMP3.$$$");  // taken by a directory
+  tolvan::temp_names names;
+  auto made = [&](const char* expected) {
+    auto t = names.create({dir.path()});
+    EXPECT_TRUE(t.writer) << expected;
+    if (t.writer) {
+      EXPECT_TRUE(t.writer->close());
+    }
+    EXPECT_EQ(t.name, dir / expected);
+    EXPECT_EQ(t.host, dir / expected);
+    EXPECT_TRUE(file_exists(dir / expected));
+    return t;
+  };
+  auto a = made("TMP2.$$$");
+  names.remove(a);  // posted and deleted: the name is free again
+  EXPECT_FALSE(file_exists(dir / "TMP2.$$$"));
+  made("TMP2.$$$");         // left standing, as a body too big is
+  auto b = made("TMP4.$$$");
+  write_file(dir / "TMP5.$$$", "another program's");  // taken behind the run's back
+  made("TMP6.$$$");
+  EXPECT_EQ(read_file(dir / "TMP5.$$$"), "another program's");
+  names.remove(b);
+  made("TMP4.$$$");  // the lowest free again
+  made("TMP7.$$$");
+  ::unlink((dir / "TMP0.$$$").c_str());
+  made("TMP8.$$$");  // what others remove is seen at the next fresh look
+  names.forget();
+  made("TMP0.$$$");
+}
+
+TEST(TempNames, EachCandidateKeepsItsOwnNames) {
+  test_support::TempDir dir;
+  test_support::make_dirs(dir / "env");
+  test_support::make_dirs(dir / "t");
+  write_file(dir / "t/TMP0.$$$", "");
+  tolvan::temp_names names;
+  auto first = names.create({dir / "missing", dir / "t"});
+  EXPECT_EQ(first.name, dir / "t\\TMP1.$$$");
+  auto second = names.create({dir / "ENV", dir / "t"});  // the directory in TMP spelled in capitals
+  EXPECT_EQ(second.name, dir / "ENV\\TMP0.$$$");
+  EXPECT_EQ(second.host, dir / "env/TMP0.$$$");
+  EXPECT_TRUE(file_exists(dir / "env/TMP0.$$$"));
+  EXPECT_EQ(names.create({dir / "t"}).name, dir / "t\\TMP2.$$$");
 }
 
 TEST(TempName, DirectoryWithoutFilesIsPassedOver) {
