@@ -1,10 +1,12 @@
 #include "platform/text_reader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_name.h"
 #include "platform/fd_io.h"
 
 namespace dos {
@@ -20,11 +22,25 @@ std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
   return std::unique_ptr<TextReader>(new TextReader(fd, true));
 }
 
+std::unique_ptr<TextReader> TextReader::open(std::string_view name, std::string& storage) {
+  std::string host;
+  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return nullptr;
+  std::unique_ptr<TextReader> reader(new TextReader(fd, true, &storage));
+  // The first read tells a directory (which cannot be opened) without a
+  // call of its own.
+  if (!reader->fill() && reader->failed_ && errno == EISDIR) return nullptr;
+  return reader;
+}
+
 std::unique_ptr<TextReader> TextReader::standard_input() {
   return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false));
 }
 
-TextReader::TextReader(int fd, bool owned) : fd_(fd), owned_(owned) {}
+TextReader::TextReader(int fd, bool owned, std::string* storage)
+    : fd_(fd), owned_(owned), buffer_(storage != nullptr ? *storage : own_) {
+  buffer_.clear();
+}
 
 TextReader::~TextReader() {
   if (owned_) ::close(fd_);
@@ -67,7 +83,17 @@ bool TextReader::fill() {
 }
 
 bool TextReader::read_line(std::string& line, std::size_t limit) {
-  line.clear();
+  std::string_view view;
+  if (!next_line(view, limit)) {
+    line.clear();
+    return false;
+  }
+  line.assign(view);
+  return true;
+}
+
+bool TextReader::next_line(std::string_view& line, std::size_t limit) {
+  line = std::string_view();
   if (limit == 0) return true;
   std::size_t scanned = 0;  // bytes after start_ known to hold no LF
   for (;;) {
@@ -80,14 +106,14 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
       take = limit;
     }
     if (take > 0) {
-      line.assign(buffer_, start_, take);
+      line = std::string_view(buffer_).substr(start_, take);
       start_ += take;
       return true;
     }
     scanned = avail;
     if (!fill()) {
       if (buffer_.size() == start_) return false;
-      line.assign(buffer_, start_, std::string::npos);
+      line = std::string_view(buffer_).substr(start_);
       start_ = buffer_.size();
       return true;
     }

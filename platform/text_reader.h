@@ -13,6 +13,10 @@ class TextReader {
   // Opens a DOS-style name for text reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
   static std::unique_ptr<TextReader> open(std::string_view name);
+  // The same, keeping the bytes read in `storage` (emptied first), so that
+  // files read one after another share one buffer.  `storage` must outlive
+  // the reader.
+  static std::unique_ptr<TextReader> open(std::string_view name, std::string& storage);
   // Reads the process's standard input.  The descriptor is not closed.
   static std::unique_ptr<TextReader> standard_input();
 
@@ -25,6 +29,8 @@ class TextReader {
   // what is left before the end.  The text may hold NUL bytes.  Returns false
   // when nothing is left (or on a read error, see failed()).
   bool read_line(std::string& line, std::size_t limit);
+  // The same line, left in place: `line` stays valid until the next read.
+  bool next_line(std::string_view& line, std::size_t limit);
 
   // Back to the start of the stream (files only).  Returns false on failure.
   bool rewind();
@@ -33,14 +39,15 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  TextReader(int fd, bool owned);
+  TextReader(int fd, bool owned, std::string* storage = nullptr);
   bool fill();
 
   int fd_;
   bool owned_;
   bool ended_ = false;   // end of file or Ctrl-Z reached
   bool failed_ = false;
-  std::string buffer_;   // translated bytes not yet returned
+  std::string own_;
+  std::string& buffer_;  // translated bytes not yet returned
   std::size_t start_ = 0;
 };
 

@@ -22,6 +22,8 @@ std::vector<std::string> all_lines(dos::TextReader& in, std::size_t limit) {
   return lines;
 }
 
+using Lines = std::vector<std::string>;
+
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   TempDir dir;
   write_file(dir / "F.TXT", bytes);
@@ -30,10 +32,18 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   if (!in) return {};
   auto lines = all_lines(*in, limit);
   EXPECT_FALSE(in->failed());
+  // The same lines left in place, in a buffer shared by readers.
+  static std::string storage;
+  auto shared = dos::TextReader::open(dir / "F.TXT", storage);
+  EXPECT_NE(shared, nullptr);
+  if (!shared) return {};
+  Lines in_place;
+  std::string_view view;
+  while (shared->next_line(view, limit)) in_place.emplace_back(view);
+  EXPECT_FALSE(shared->failed());
+  EXPECT_EQ(in_place, lines);
   return lines;
 }
-
-using Lines = std::vector<std::string>;
 
 TEST(TextReader, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
   struct {
@@ -117,6 +127,13 @@ TEST(TextReader, OpensByDosNameAndNotADirectory) {
   EXPECT_EQ(dos::TextReader::open(dir / "SUB"), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "sub/"), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "MISSING"), nullptr);
+  std::string storage;
+  EXPECT_EQ(dos::TextReader::open(dir / "SUB", storage), nullptr);
+  EXPECT_EQ(dos::TextReader::open(dir / "sub/", storage), nullptr);
+  EXPECT_EQ(dos::TextReader::open(dir / "MISSING", storage), nullptr);
+  auto shared = dos::TextReader::open(dir / "SUB\\TAMB.INI", storage);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(all_lines(*shared, 254), (Lines{"x\n"}));
 }
 
 // Puts a descriptor in place of standard input for the life of the object.
