@@ -88,6 +88,13 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
   return ok;
 }
 
+bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts, std::string_view body) {
+  auto bytes = encode_header(header);
+  bool ok = file.write(std::string_view(bytes.data(), bytes.size())) && file.write(texts) && file.write(body);
+  if (!ok) file.abandon();
+  return ok;
+}
+
 bool append_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
                    dos::BinaryFile& body, std::int64_t body_size, std::size_t block, bool durable) {
   return write_packet(file, header, texts, body, body_size, block) && file.commit(durable);

@@ -159,20 +159,32 @@ WrittenFile::~WrittenFile() {
   if (fd_ >= 0) calls_.close(fd_);
 }
 
-bool WrittenFile::sync() {
+bool WrittenFile::sync(bool with_directory) {
   if (fd_ < 0) return true;
   if (calls_.fsync(fd_) != 0) return false;
-  if (created_ && !sync_directory_of(host_, calls_)) return false;
+  if (with_directory && created_ && !sync_directory_of(host_, calls_)) return false;
   calls_.close(fd_);  // flushed: a failing close loses nothing
   fd_ = -1;
   return true;
 }
 
-bool sync_directory_of(const std::string& host_path, FileCalls& calls) {
+bool WrittenFile::sync_directory() { return sync_directory_of(host_, calls_); }
+
+namespace {
+
+std::string directory_of(const std::string& host_path) {
   std::string::size_type slash = host_path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0                ? std::string("/")
-                                                : host_path.substr(0, slash);
+  return slash == std::string::npos ? std::string(".")
+         : slash == 0                ? std::string("/")
+                                     : host_path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string WrittenFile::directory() const { return directory_of(host_); }
+
+bool sync_directory_of(const std::string& host_path, FileCalls& calls) {
+  const std::string dir = directory_of(host_path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = calls.fsync(fd) == 0;

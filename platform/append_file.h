@@ -107,8 +107,13 @@ class WrittenFile {
 
   FileId id() const { return id_; }
   bool created() const { return created_; }
-  // Flushes the file to disk, and its directory when the file was created.
-  bool sync();
+  // Flushes the file to disk, and its directory when the file was created
+  // and `with_directory`; the descriptor is closed once the file is flushed.
+  bool sync(bool with_directory = true);
+  // Flushes the directory that holds the file to disk.
+  bool sync_directory();
+  // The host directory that holds the file.
+  std::string directory() const;
 
  private:
   friend class AppendFile;

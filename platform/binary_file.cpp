@@ -54,6 +54,15 @@ long BinaryFile::read(char* data, std::size_t size) {
   return static_cast<long>(got);
 }
 
+long BinaryFile::read_at(std::int64_t offset, char* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  // A regular file gives fewer bytes than asked only at its end.
+  return n < 0 ? -1 : static_cast<long>(n);
+}
+
 bool BinaryFile::rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
 
 std::int64_t BinaryFile::size() const {

@@ -27,6 +27,9 @@ class BinaryFile {
   // Reads up to `size` bytes, fewer only at the end of the file.  Returns the
   // count read, or -1 on a read error.
   long read(char* data, std::size_t size);
+  // Reads up to `size` bytes at `offset`, the position unchanged.  Returns
+  // the count read, fewer only at the end of the file, or -1 on a read error.
+  long read_at(std::int64_t offset, char* data, std::size_t size);
   // Positions the file at its start.
   bool rewind();
   // The size of the file in bytes (filesize), -1 on failure; the position is kept.

@@ -1,5 +1,7 @@
 #include "tolvan/article_post.h"
 
+#include <vector>
+
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/packet.h"
@@ -69,23 +71,35 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
     auto local = open_current_packet_file(gateway, pkt_num, name, packet_files);
     const std::int64_t at = local->size();
 
-    // The body is copied from the start of the staged file for every
-    // newsgroup.  A body that cannot be read leaves nothing of the packet.
-    const std::int64_t body_size = tmp.size();
+    // The body is read afresh from the start of the staged file for every
+    // newsgroup, in one read when it fits the buffer.  A body that cannot
+    // be read leaves nothing of the packet.
     const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
                                                    article.fromname, article.datestr);
-    std::unique_ptr<dos::WrittenFile> written;
-    if (at >= 0 && body_size >= 0 && tmp.rewind()) {
+    static std::vector<char> buffer(kCopyBlock);
+    const long got = at >= 0 ? tmp.read_at(0, buffer.data(), buffer.size()) : -1;
+    bool ok = false;
+    if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
+      pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::size_t>(got));
+      ok = drell::write_packet(*local, pktheader, texts, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
-      if (drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock)) {
-        written = local->commit_unsynced();
-      }
+      ok = drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock);
     } else {
       local->abandon();
     }
-    if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
+    // One descriptor per packet file is kept for the flush before the data
+    // file goes; the others are only closed.
+    std::unique_ptr<dos::WrittenFile> written;
+    if (ok && touched.holds(local->id(), local->created())) {
+      ok = local->commit(false);
+    } else if (ok) {
+      written = local->commit_unsynced();
+      ok = written != nullptr;
+    }
+    if (!ok) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
     packet_files.appended(*local, at, pktheader);
-    touched.add(name, std::move(written));
+    if (written) touched.add(name, std::move(written));
   }
 }
 

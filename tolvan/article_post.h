@@ -16,7 +16,9 @@
 namespace tolvan {
 
 constexpr std::int64_t kPacketFileFull = 100000;  // bytes; a larger file is full
-constexpr std::size_t kCopyBlock = 512;
+// The staged body is read afresh for every packet, through one buffer of
+// this size: a body of at most 32000 bytes in one read.
+constexpr std::size_t kCopyBlock = 32 * 1024;
 
 // Posts the article whose body is `tmp` (open for binary reading) to each
 // of its newsgroups that NEWS.LST in `path` maps, printing a "Posting to

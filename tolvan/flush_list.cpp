@@ -1,5 +1,7 @@
 #include "tolvan/flush_list.h"
 
+#include <set>
+
 namespace tolvan {
 
 void flush_list::add(const std::string& name, std::unique_ptr<dos::WrittenFile> file) {
@@ -12,9 +14,22 @@ void flush_list::add(const std::string& name, std::unique_ptr<dos::WrittenFile> 
   }
 }
 
+bool flush_list::holds(const dos::FileId& id, bool created) const {
+  auto it = files_.find(id);
+  return it != files_.end() && (!created || it->second.file->created());
+}
+
 bool flush_list::flush_all(std::string& failed_name) {
   for (auto& [id, e] : files_) {
-    if (!e.file->sync()) {
+    if (!e.file->sync(false)) {
+      failed_name = e.name;
+      return false;
+    }
+  }
+  std::set<std::string> directories;
+  for (auto& [id, e] : files_) {
+    if (!e.file->created() || !directories.insert(e.file->directory()).second) continue;
+    if (!e.file->sync_directory()) {
       failed_name = e.name;
       return false;
     }

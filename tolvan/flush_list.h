@@ -19,8 +19,12 @@ class flush_list {
   // Notes a packet file that a packet was written to: `name` as built.
   // One descriptor is kept per file.
   void add(const std::string& name, std::unique_ptr<dos::WrittenFile> file);
-  // Flushes every noted file; on the first failure returns false with the
-  // name (as built) of the file that could not be flushed.
+  // True when a descriptor of the file `id` is held already that leaves
+  // nothing for another one to flush (`created`: that one created the file).
+  bool holds(const dos::FileId& id, bool created) const;
+  // Flushes every noted file, then once each directory in which one was
+  // created; on the first failure returns false with the name (as built)
+  // of the file that could not be flushed (or whose directory could not).
   bool flush_all(std::string& failed_name);
   bool empty() const { return files_.empty(); }
 
