@@ -78,6 +78,7 @@ struct floor_run {
   std::vector<char> body = std::vector<char>(kChunk);
   std::vector<char> packet = std::vector<char>(2 * kChunk);
   std::map<std::string, int> kept;  // packet files appended to in this batch
+  std::map<std::string, off_t> last_header;  // where the last packet of a file starts
   bool created = false;
 
   void lookup(bool matched) {
@@ -91,32 +92,42 @@ struct floor_run {
 
   void post(int tmp, std::uint32_t staged, std::uint16_t texts) {
     int fd;
+    off_t at = 0;
     std::string name;
     for (;;) {
       name = net_dir + "P" + std::to_string(pkt_num) + ".NET";
-      fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
       if (fd < 0) {
-        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         created = true;
       }
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0) die(name);
       struct stat st;
       if (::fstat(fd, &st) != 0) die(name);
+      at = st.st_size;
       if (st.st_size <= kPacketFileFull) break;
       ::close(fd);
       ++pkt_num;
+    }
+    // A torn tail is looked for at every open: the header of the last
+    // packet is read back to see that nothing changed since.
+    char header[24];
+    if (auto it = last_header.find(name); it != last_header.end() && ::pread(fd, header, 24, it->second) != 24) {
+      die(name);
     }
     ssize_t got = ::pread(tmp, body.data(), body.size(), 0);
     if (got != static_cast<ssize_t>(staged)) die("body");
     const std::size_t size = 24 + texts + staged;
     std::memcpy(packet.data() + 24 + texts, body.data(), staged);
     write_all(fd, packet.data(), size, name);
+    last_header[name] = at;
     if (kept.find(name) == kept.end()) {
-      // The kept descriptor shares the lock: it is let go before the close.
-      kept.emplace(name, ::dup(fd));
+      // Kept for the flush, unlocked.
+      kept.emplace(name, fd);
       ::flock(fd, LOCK_UN);
+    } else {
+      ::close(fd);
     }
-    ::close(fd);
   }
 
   void article(const bench::article_record& a, const bench::group_record* groups) {

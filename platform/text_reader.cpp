@@ -73,12 +73,17 @@ bool TextReader::fill() {
     end = static_cast<const char*>(z);
     ended_ = true;
   }
+  const std::size_t kept = buffer_.size();
+  buffer_.resize(kept + static_cast<std::size_t>(end - p));
+  char* out = buffer_.data() + kept;
   while (p < end) {
     const void* cr = std::memchr(p, kCr, static_cast<std::size_t>(end - p));
     const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
-    buffer_.append(p, static_cast<std::size_t>(stop - p));
+    std::memcpy(out, p, static_cast<std::size_t>(stop - p));
+    out += stop - p;
     p = stop + (cr != nullptr ? 1 : 0);
   }
+  buffer_.resize(static_cast<std::size_t>(out - buffer_.data()));
   return true;
 }
 

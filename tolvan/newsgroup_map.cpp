@@ -1,6 +1,5 @@
 #include "tolvan/newsgroup_map.h"
 
-#include <cstring>
 
 #include "common/fatal.h"
 #include "common/format.h"
@@ -17,19 +16,29 @@ namespace {
 // begins with `newsgroup`.  The line is taken apart where it lies.
 bool entry_matches(std::string_view line, std::string_view newsgroup, std::string_view& subtype) {
   const char* p = line.data();
-  std::size_t end = line.size();
-  if (const void* nul = std::memchr(p, '\0', end)) end = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
-  if (const void* semi = std::memchr(p, ';', end)) end = static_cast<std::size_t>(static_cast<const char*>(semi) - p);
-  const void* blank = std::memchr(p, ' ', end);
-  if (blank == nullptr) return false;
-  const std::size_t b = static_cast<std::size_t>(static_cast<const char*>(blank) - p);
+  const std::size_t size = line.size();
+  // The subtype: up to the first blank, unless a ';' or a NUL ends the
+  // line first.
+  std::size_t b = 0;
+  while (b < size && p[b] != ' ') {
+    if (p[b] == ';' || p[b] == '\0') return false;
+    ++b;
+  }
+  if (b == size) return false;
   std::size_t g = b + 1;
-  while (g < end && p[g] == ' ') ++g;
+  while (g < size && p[g] == ' ') ++g;
   const std::size_t n = newsgroup.size();
-  if (end - g < n) return false;
-  // The last character first: it tells most other newsgroups apart at once.
-  if (n > 0 && ascii::upper(p[g + n - 1]) != ascii::upper(newsgroup[n - 1])) return false;
-  if (!ascii::iequal(std::string_view(p + g, n), newsgroup)) return false;
+  if (size - g < n) return false;
+  // From the last character back: names of one hierarchy share their
+  // beginnings, so the end tells them apart soonest.
+  const char* text = p + g;
+  for (std::size_t i = n; i-- > 0;) {
+    if (ascii::upper(text[i]) != ascii::upper(newsgroup[i])) return false;
+  }
+  // A ';' or a NUL ends the line before the newsgroup's end.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] == ';' || text[i] == '\0') return false;
+  }
   subtype = std::string_view(p, b);
   return true;
 }
