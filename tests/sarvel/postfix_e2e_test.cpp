@@ -33,8 +33,9 @@ class SarvelPostfix : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = PrivatePostfix::available(); !why.empty()) GTEST_SKIP() << why;
+    system_config = read_file("/etc/postfix/main.cf") + read_file("/etc/postfix/master.cf");
     pf = std::make_unique<PrivatePostfix>();
-    pf->configure({"bbs.example.org", "other.example.org"}, bbs() + "sarvel -d ${recipient}");
+    pf->configure({"bbs.example.org", "other.example.org"}, bbs() + "sarvel -d ${recipient}", one_per_run());
     // The BBS: the program, TAMB.INI, two network directories, all the
     // BBS user's.
     test_support::make_dirs(bbs() + "net");
@@ -50,8 +51,13 @@ class SarvelPostfix : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (pf) pf->stop();
+    if (!pf) return;
+    pf->stop();
+    EXPECT_EQ(read_file("/etc/postfix/main.cf") + read_file("/etc/postfix/master.cf"), system_config);
   }
+
+  // The README's setting: one recipient per run of sarvel.
+  virtual bool one_per_run() const { return true; }
 
   std::string bbs() const { return pf->path() + "bbs/"; }
   void own(const std::string& path) const { ASSERT_EQ(::chown(path.c_str(), pf->bbs_uid(), pf->bbs_gid()), 0) << path; }
@@ -83,6 +89,7 @@ class SarvelPostfix : public ::testing::Test {
   }
 
   std::unique_ptr<PrivatePostfix> pf;
+  std::string system_config;
   std::int64_t before = dos::now();
 };
 
@@ -162,6 +169,22 @@ TEST_F(SarvelPostfix, OversizedMessageIsBouncedWithTheReason) {
       << dsn;
   EXPECT_NE(dsn.find("Diagnostic-Code: x-unix; Message too big, skipping."), std::string::npos) << dsn;
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); }, 30)) << pf->queue();
+  EXPECT_FALSE(test_support::file_exists(bbs() + "net/P28.NET"));
+}
+
+// Without the recipient limit Postfix hands several recipients to one run,
+// "-d a b": a bad command line, bounced at once, and nothing delivered.
+class SarvelPostfixManyPerRun : public SarvelPostfix {
+ protected:
+  bool one_per_run() const override { return false; }
+};
+
+TEST_F(SarvelPostfixManyPerRun, BadCommandLineIsBouncedAtOnce) {
+  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@bbs.example.org"}), 0);
+  ASSERT_TRUE(logged("dsn=5.3.0, status=bounced (command line usage error. Command output: Unexpected argument", 2));
+  ASSERT_TRUE(PrivatePostfix::wait_for([&] { return pf->returned().find("Status: 5.3.0") != std::string::npos; }))
+      << pf->log();
+  EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); })) << pf->queue();
   EXPECT_FALSE(test_support::file_exists(bbs() + "net/P28.NET"));
 }
 

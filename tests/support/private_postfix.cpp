@@ -131,7 +131,8 @@ PrivatePostfix::PrivatePostfix() : etc_(dir_ / "etc") {
   chown_path(d + "returned", bbs_uid_, bbs_gid_);
 }
 
-void PrivatePostfix::configure(const std::vector<std::string>& domains, const std::string& command) {
+void PrivatePostfix::configure(const std::vector<std::string>& domains, const std::string& command,
+                               bool one_per_run) {
   const std::string d = dir_.path();
 
   write_file(etc_ + "/main.cf",
@@ -154,7 +155,7 @@ void PrivatePostfix::configure(const std::vector<std::string>& domains, const st
              "default_transport = error:outside mail is off\n"
              "relay_transport = error:outside mail is off\n"
              "transport_maps = texthash:" + etc_ + "/transport\n"
-             "bbs_destination_recipient_limit = 1\n"
+             + std::string(one_per_run ? "bbs_destination_recipient_limit = 1\n" : "") +
              "notify_classes =\n"
              "bounce_notice_recipient = postmaster@sender.test\n"
              "2bounce_notice_recipient = postmaster@sender.test\n"

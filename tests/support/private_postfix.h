@@ -37,9 +37,10 @@ class PrivatePostfix {
   // Writes the configuration: mail for each domain in `domains` goes to the
   // pipe transport "bbs", which runs `command` (argv, ${recipient} and the
   // like as pipe(8) expands them) as the unprivileged user `bbs_user()`,
-  // one recipient per run.  Mail to sender.test (the senders of the tests,
-  // and the postmaster) is kept in returned().
-  void configure(const std::vector<std::string>& domains, const std::string& command);
+  // one recipient per run (without `one_per_run`, as many as Postfix
+  // likes).  Mail to sender.test (the senders of the tests, and the
+  // postmaster) is kept in returned().
+  void configure(const std::vector<std::string>& domains, const std::string& command, bool one_per_run = true);
 
   // Starts the instance; false (with the reason in `error`) on failure.
   bool start(std::string& error);
