@@ -107,6 +107,33 @@ bool AppendFile::write(std::string_view bytes) {
   return ok_;
 }
 
+bool AppendFile::begin_record() {
+  if (fd_ < 0 || !flush_buffer()) return false;
+  start_size_ = size_;
+  return true;
+}
+
+bool AppendFile::end_record() {
+  if (fd_ < 0) return false;
+  if (flush_buffer()) return true;
+  drop_record();
+  return false;
+}
+
+bool AppendFile::drop_record() {
+  if (fd_ < 0) return false;
+  buffer_.clear();
+  if (calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) != 0) return false;
+  size_ = start_size_;
+  ok_ = true;
+  return true;
+}
+
+bool AppendFile::sync() {
+  if (fd_ < 0 || !flush_buffer() || calls_.fsync(fd_) != 0) return false;
+  return !created_ || sync_directory_of(host_, calls_);
+}
+
 bool AppendFile::commit(bool durable) {
   if (fd_ < 0) return false;
   bool good = flush_buffer();

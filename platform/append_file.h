@@ -65,6 +65,19 @@ class AppendFile {
   // could not be cut; it is then as it was.
   bool cut_back(std::int64_t size);
 
+  // Several records in one open, under the one lock: begin_record() starts
+  // the next at the file's end (what is buffered is written first), so that
+  // a later failure cuts back only to there; end_record() writes what is
+  // buffered, and on failure cuts the record back and keeps the file open;
+  // drop_record() cuts it back.  False on failure.
+  bool begin_record();
+  bool end_record();
+  bool drop_record();
+  // Writes what is buffered and flushes the file to disk, with its directory
+  // entry when this open created it; the file stays open and locked.  False
+  // on failure, with nothing cut back.
+  bool sync();
+
   // Adds bytes to the record.  Returns false once a write has failed.
   bool write(std::string_view bytes);
   // Finishes the record: writes what is buffered, flushes it to disk when

@@ -1,6 +1,7 @@
 #include "sarvel/delivery.h"
 
 #include <new>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/format.h"
@@ -32,7 +33,7 @@ void append_log(const std::string& path, const std::string& logmsg) {
 
 }  // namespace
 
-void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
+void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch) {
   std::string alias = get_alias(st.path, st.username);
   if (!alias.empty()) st.username = alias;
 
@@ -59,8 +60,13 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
   }
 
   std::string ss = st.gateway.netdir + "P28.NET";
-  auto local = drell::open_packet_file(ss, st.packet_files);
-  if (!local) drell::fail(drell::format("Could not open %s for writing.\n", ss.c_str()));
+  if (batch.file && batch.name != ss) report(st, batch);
+  if (!batch.file) {
+    batch.file = drell::open_packet_file(ss, st.packet_files);
+    if (!batch.file) drell::fail(drell::format("Could not open %s for writing.\n", ss.c_str()));
+    batch.name = ss;
+  }
+  dos::AppendFile& local = *batch.file;
 
   drell::tambheader& h = st.paktheadr;
   h = drell::tambheader{};
@@ -72,16 +78,56 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
   std::string texts = drell::payload_texts(h.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
   h.length = static_cast<std::uint32_t>(texts.size() + msg.tmpsize);
 
-  const std::int64_t start = local->size();
-  bool written = false;
+  std::vector<char> body;
   try {
-    written = start >= 0 && tmp.rewind() && drell::append_packet(*local, h, texts, tmp, msg.tmpsize, msg.tmpsize, true);
+    body.resize(msg.tmpsize);
   } catch (const std::bad_alloc&) {
-    local->abandon();
     drell::fail("Not enough memory to allocate buffer\n");
   }
-  if (!written) drell::fail(drell::format("Could not write to %s, exiting.\n", ss.c_str()));
-  st.packet_files.appended(*local, start, h);
+  const auto header = drell::encode_header(h);
+  const bool started = local.begin_record();
+  const std::int64_t start = local.size();
+  const bool written = started && start >= 0 && tmp.rewind() &&
+                       tmp.read(body.data(), body.size()) == static_cast<long>(body.size()) &&
+                       local.write(std::string_view(header.data(), header.size())) && local.write(texts) &&
+                       local.write(std::string_view(body.data(), body.size())) && local.end_record();
+  if (!written) {
+    local.drop_record();
+    drell::fail(drell::format("Could not write to %s, exiting.\n", ss.c_str()));
+  }
+  st.packet_files.appended(local, start, h);
+  batch.deliveries.push_back({delivery_text(st, msg, dos::local_time_stamp(dos::now())), start});
+}
+
+void report(delivery_state& st, delivery_batch& batch) {
+  if (!batch.file) return;
+  std::unique_ptr<dos::AppendFile> file = std::move(batch.file);
+  std::vector<delivery_batch::delivery> deliveries = std::move(batch.deliveries);
+  batch.deliveries.clear();
+  if (deliveries.empty()) {
+    file->commit(false);  // nothing was written: only closes the file
+    return;
+  }
+  if (!file->sync()) {
+    // None of the batch is known to be on disk: none of it stays.
+    file->cut_back(deliveries.front().at);
+    file->abandon();
+    drell::fail(drell::format("Could not write to %s, exiting.\n", batch.name.c_str()));
+  }
+  for (std::size_t i = 0; i < deliveries.size(); ++i) {
+    dos::print(deliveries[i].line + "\n");
+    dos::flush_output();
+    if (st.logging != 1) continue;
+    try {
+      append_log(st.path, deliveries[i].line + "\r\n");
+    } catch (const drell::fatal_error&) {
+      // The run stops at this line: the packets after it go.
+      if (i + 1 < deliveries.size() && file->cut_back(deliveries[i + 1].at)) file->sync();
+      file->commit(false);
+      throw;
+    }
+  }
+  file->commit(false);  // everything is on disk: only closes the file
 }
 
 std::string delivery_text(const delivery_state& st, const message& msg, const std::string& stamp) {
@@ -94,14 +140,18 @@ std::string delivery_text(const delivery_state& st, const message& msg, const st
 }
 
 void deliver_all(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
-  for (const std::string& entry : msg.toname) {
-    st.username = drell::trim(ascii::to_upper(entry));
-    write_local(st, msg, tmp);
-    std::string line = delivery_text(st, msg, dos::local_time_stamp(dos::now()));
-    dos::print(line + "\n");
-    dos::flush_output();
-    if (st.logging == 1) append_log(st.path, line + "\r\n");
+  delivery_batch batch;
+  try {
+    for (const std::string& entry : msg.toname) {
+      st.username = drell::trim(ascii::to_upper(entry));
+      write_local(st, msg, tmp, batch);
+    }
+  } catch (const drell::fatal_error&) {
+    // The recipients before the failure are delivered and reported first.
+    report(st, batch);
+    throw;
   }
+  report(st, batch);
 }
 
 }  // namespace sarvel

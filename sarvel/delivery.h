@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/gateway_config.h"
 #include "common/packet.h"
 #include "common/packet_file.h"
+#include "platform/append_file.h"
 #include "platform/binary_file.h"
 #include "sarvel/message.h"
 
@@ -24,15 +27,40 @@ struct delivery_state {
   drell::packet_file_memory packet_files;  // what this run checked of them
 };
 
+// The deliveries of one message whose packets went to one packet file and
+// are not reported yet.  The file stays open under its lock until they are
+// on disk, with one flush for all of them, and their delivery lines are
+// out: a packet whose line can no longer be reported is taken out again,
+// so that a run that stops leaves the packets before the failure whole and
+// reported, and none after it.
+struct delivery_batch {
+  std::string name;                       // the packet file, as built
+  std::unique_ptr<dos::AppendFile> file;  // open and locked; nullptr: no batch
+  struct delivery {
+    std::string line;  // the delivery line, without its line end
+    std::int64_t at;   // where its packet starts in the file
+  };
+  std::vector<delivery> deliveries;
+};
+
 // Delivers the recipient in `st.username`: alias, gateway, user number and
-// node or name, and one packet appended.  Stops the program (fatal_error)
-// when the packet file cannot be opened or written.
-void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp);
+// node or name, and one packet appended, to the batch when it goes to the
+// batch's packet file (the batch is reported first when it goes elsewhere).
+// Stops the program (fatal_error) when the packet file cannot be opened or
+// written; the packet is then cut back out of its file.
+void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch);
+
+// Flushes the batch's packet file to disk, prints each delivery line and,
+// with logging on, appends it to DRELL.LOG, then closes the file.  Stops
+// the program when the file cannot be flushed (nothing of the batch stays)
+// or a line cannot be logged (the packets after it are taken out).
+void report(delivery_state& st, delivery_batch& batch);
 
 // The delivery line for the packet just written, without its line end.
 std::string delivery_text(const delivery_state& st, const message& msg, const std::string& stamp);
 
-// Delivers to every recipient in order.
+// Delivers to every recipient in order: the packets of consecutive
+// recipients on one packet file are flushed once, before their lines.
 void deliver_all(delivery_state& st, const message& msg, dos::BinaryFile& tmp);
 
 }  // namespace sarvel
