@@ -152,22 +152,35 @@ int on_resolved(std::string_view name, std::string& host, const std::function<in
   std::string s = with_slashes(name);
   std::string::size_type slash = last_slash(s);
   std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+  std::string component = slash == std::string::npos ? s : s.substr(slash + 1);
   auto& cache = directory_cache();
   auto it = slash == std::string::npos ? cache.end() : cache.find(dir);
-  host = it != cache.end() ? it->second + s.substr(slash + 1) : s;
+  const bool known = it != cache.end();
+  host = known ? it->second + component : s;
   int rc = call(host);
   if (rc >= 0) {
-    if (it == cache.end() && !dir.empty()) cache.emplace(dir, dir);  // found through its spelling
+    if (!known && !dir.empty()) cache.emplace(dir, dir);  // found through its spelling
     return rc;
   }
   const int failure = errno;
   if (failure != ENOENT && failure != ENOTDIR) return rc;
-  std::string found = resolve(name);
-  if (found == host) {
-    errno = failure;
-    return rc;
+  // The directory, resolved; the name as spelled in it was just tried
+  // unless the directory resolved to another spelling.
+  std::string host_dir = known ? it->second : resolve_slashed_directory(dir);
+  if (!known && host_dir != dir) {
+    host = host_dir + component;
+    rc = call(host);
+    if (rc >= 0 || (errno != ENOENT && errno != ENOTDIR)) return rc;
   }
-  host = std::move(found);
+  bool directory;
+  std::string entry = component.empty() || component == "." || component == ".." ? component
+                                                                                   : scan_entry(host_dir, component, directory);
+  if (entry == component) {
+    host = host_dir + component;
+    errno = failure;
+    return -1;
+  }
+  host = host_dir + entry;
   return call(host);
 }
 

@@ -16,17 +16,17 @@ constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
-  int fd = open_readable(name);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<TextReader>(new TextReader(fd, true));
-}
+std::unique_ptr<TextReader> TextReader::open(std::string_view name) { return open_into(name, nullptr); }
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view name, std::string& storage) {
+  return open_into(name, &storage);
+}
+
+std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, std::string* storage) {
   std::string host;
   int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return nullptr;
-  std::unique_ptr<TextReader> reader(new TextReader(fd, true, &storage));
+  std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
   // The first read tells a directory (which cannot be opened) without a
   // call of its own.
   if (!reader->fill() && reader->failed_ && errno == EISDIR) return nullptr;

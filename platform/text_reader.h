@@ -40,6 +40,7 @@ class TextReader {
 
  private:
   TextReader(int fd, bool owned, std::string* storage = nullptr);
+  static std::unique_ptr<TextReader> open_into(std::string_view name, std::string* storage);
   bool fill();
 
   int fd_;
