@@ -19,6 +19,9 @@ constexpr int kAppend = O_RDWR | O_APPEND | O_CLOEXEC;
 int open_or_create(const std::string& host, bool& created) {
   for (;;) {
     int fd = ::open(host.c_str(), kAppend);
+    // A file this user may write but not read (a log, say) is still
+    // appended to; only reading it back (read_at) fails then.
+    if (fd < 0 && errno == EACCES) fd = ::open(host.c_str(), (kAppend & ~O_RDWR) | O_WRONLY);
     if (fd >= 0 || errno != ENOENT) {
       created = false;
       return fd;

@@ -1,6 +1,7 @@
 // A file that whole records are appended to: packet files and DRELL.LOG.
 //
-// The file is opened for reading and appending (created when missing) and
+// The file is opened for reading and appending (created when missing; for
+// appending only when this user may not read it) and
 // held under an exclusive advisory lock until it is closed, so the records
 // of concurrent writers never interleave.  Its size at the open is noted;
 // when any write of the record fails, or the file cannot be flushed
@@ -39,8 +40,8 @@ class WrittenFile;
 
 class AppendFile {
  public:
-  // nullptr when the file cannot be opened for reading and appending,
-  // created or locked.
+  // nullptr when the file cannot be opened for appending, created or
+  // locked.
   static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
 
   // Cuts back and closes a file that was neither committed nor abandoned.

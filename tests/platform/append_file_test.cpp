@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,6 +266,21 @@ TEST(AppendFile, UnsyncedCommitThatCannotWriteCutsBack) {
   calls.fail_write = true;
   EXPECT_EQ(f->commit_unsynced(), nullptr);
   EXPECT_EQ(read_file(dir / "P1.NET"), "keep");
+}
+
+TEST(AppendFile, FileThatMayNotBeReadIsStillAppendedTo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  TempDir dir;
+  write_file(dir / "DRELL.LOG", "line\r\n");
+  ASSERT_EQ(::chmod((dir / "DRELL.LOG").c_str(), 0200), 0);
+  auto f = dos::AppendFile::open(dir / "DRELL.LOG");
+  ASSERT_NE(f, nullptr);
+  char c;
+  EXPECT_FALSE(f->read_at(0, &c, 1));
+  EXPECT_TRUE(f->write("more\r\n"));
+  EXPECT_TRUE(f->commit(false));
+  ASSERT_EQ(::chmod((dir / "DRELL.LOG").c_str(), 0600), 0);
+  EXPECT_EQ(read_file(dir / "DRELL.LOG"), "line\r\nmore\r\n");
 }
 
 }  // namespace
