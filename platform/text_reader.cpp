@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos_name.h"
 #include "platform/fd_io.h"
@@ -13,7 +18,7 @@ namespace dos {
 namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kPiece = 4 * 1024;  // translated at a time
 }  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view name) { return open_into(name, nullptr); }
@@ -46,44 +51,78 @@ TextReader::~TextReader() {
   if (owned_) ::close(fd_);
 }
 
-bool TextReader::fill() {
-  if (ended_) return false;
-  char raw[kChunk];
-  ssize_t n;
-  do {
-    n = ::read(fd_, raw, sizeof raw);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    failed_ = true;
-    ended_ = true;
-    return false;
+namespace {
+
+// Appends the bytes of [p, p + n) to `out`, every CR dropped.
+void append_without_cr(std::string& out, const char* p, std::size_t n) {
+  const std::size_t kept = out.size();
+  out.resize(kept + n);
+  char* o = out.data() + kept;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, up to the next CR: the whole block is stored,
+  // and the output moves on by the bytes before the CR only, so the rest is
+  // written over by the next store.  The output never runs ahead of the
+  // input, so every store lies within what was reserved.
+  const __m128i cr = _mm_set1_epi8(kCr);
+  while (n >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+    if (mask == 0) {
+      o += 16;
+      p += 16;
+      n -= 16;
+      continue;
+    }
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(mask));
+    o += k;
+    p += k + 1;
+    n -= k + 1;
   }
-  if (n == 0) {
-    ended_ = true;
-    return false;
+#endif
+  for (; n > 0; ++p, --n) {
+    *o = *p;
+    o += *p != kCr;
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+}  // namespace
+
+bool TextReader::fill() {
+  if (raw_at_ == raw_end_) {
+    if (ended_) return false;
+    ssize_t n;
+    do {
+      n = ::read(fd_, raw_, sizeof raw_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      failed_ = true;
+      ended_ = true;
+      return false;
+    }
+    if (n == 0) {
+      ended_ = true;
+      return false;
+    }
+    raw_at_ = 0;
+    raw_end_ = static_cast<std::size_t>(n);
+    // A Ctrl-Z ends the stream.
+    if (const void* z = std::memchr(raw_, kCtrlZ, raw_end_)) {
+      raw_end_ = static_cast<std::size_t>(static_cast<const char*>(z) - raw_);
+      ended_ = true;
+    }
   }
   if (start_ > 0) {
     buffer_.erase(0, start_);
     start_ = 0;
   }
-  // Copy the runs between CR bytes whole; a Ctrl-Z ends the stream.
-  const char* p = raw;
-  const char* end = raw + n;
-  if (const void* z = std::memchr(p, kCtrlZ, static_cast<std::size_t>(n))) {
-    end = static_cast<const char*>(z);
-    ended_ = true;
-  }
-  const std::size_t kept = buffer_.size();
-  buffer_.resize(kept + static_cast<std::size_t>(end - p));
-  char* out = buffer_.data() + kept;
-  while (p < end) {
-    const void* cr = std::memchr(p, kCr, static_cast<std::size_t>(end - p));
-    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
-    std::memcpy(out, p, static_cast<std::size_t>(stop - p));
-    out += stop - p;
-    p = stop + (cr != nullptr ? 1 : 0);
-  }
-  buffer_.resize(static_cast<std::size_t>(out - buffer_.data()));
+  // The bytes read are translated a piece at a time, as lines are asked
+  // for: a reader that stops early (a map lookup that found its entry)
+  // leaves the rest untouched.
+  const std::size_t piece = raw_end_ - raw_at_ < kPiece ? raw_end_ - raw_at_ : kPiece;
+  append_without_cr(buffer_, raw_ + raw_at_, piece);
+  raw_at_ += piece;
   return true;
 }
 
@@ -102,23 +141,27 @@ bool TextReader::next_line(std::string_view& line, std::size_t limit) {
   if (limit == 0) return true;
   std::size_t scanned = 0;  // bytes after start_ known to hold no LF
   for (;;) {
-    std::size_t avail = buffer_.size() - start_;
-    std::string::size_type lf = buffer_.find('\n', start_ + scanned);
-    std::size_t take = 0;
-    if (lf != std::string::npos && lf - start_ < limit) {
-      take = lf - start_ + 1;
-    } else if (avail >= limit) {
-      take = limit;
+    const char* at = buffer_.data() + start_;
+    const std::size_t avail = buffer_.size() - start_;
+    // Only an LF among the first `limit` characters ends this line.
+    const std::size_t window = avail < limit ? avail : limit;
+    if (scanned < window) {
+      if (const void* lf = std::memchr(at + scanned, '\n', window - scanned)) {
+        const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(lf) - at) + 1;
+        line = std::string_view(at, take);
+        start_ += take;
+        return true;
+      }
     }
-    if (take > 0) {
-      line = std::string_view(buffer_).substr(start_, take);
-      start_ += take;
+    if (avail >= limit) {
+      line = std::string_view(at, limit);
+      start_ += limit;
       return true;
     }
     scanned = avail;
     if (!fill()) {
       if (buffer_.size() == start_) return false;
-      line = std::string_view(buffer_).substr(start_);
+      line = std::string_view(buffer_.data() + start_, buffer_.size() - start_);
       start_ = buffer_.size();
       return true;
     }
@@ -129,6 +172,7 @@ bool TextReader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
   buffer_.clear();
   start_ = 0;
+  raw_at_ = raw_end_ = 0;
   ended_ = false;
   failed_ = false;
   return true;

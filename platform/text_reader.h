@@ -2,6 +2,7 @@
 // wherever it stands, and the first Ctrl-Z byte ends the stream.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class TextReader {
   bool failed_ = false;
   std::string own_;
   std::string& buffer_;  // translated bytes not yet returned
+  static constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
+  char raw_[kChunk];     // bytes read, not yet translated from raw_at_ on
+  std::size_t raw_at_ = 0;
+  std::size_t raw_end_ = 0;
   std::size_t start_ = 0;
 };
 

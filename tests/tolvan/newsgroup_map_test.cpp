@@ -1,6 +1,8 @@
 // find_subtype: the NEWS.LST entries and the rule that picks one.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
 
@@ -25,6 +27,31 @@ class NewsgroupMap : public ::testing::Test {
   }
   test_support::TempDir dir;
 };
+
+// Names of every length up to past two eight-byte words, matched ignoring
+// the case of letters only: bytes that differ in the case bit but are no
+// letters ('@' and '`', '[' and '{') never match.
+TEST_F(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
+  const std::string base = "Alt.Group@[x]-Name.With.Many.Parts";
+  for (std::size_t n = 1; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    const std::string name = base.substr(0, n);
+    std::string other_case = name, not_a_case = name;
+    for (char& c : other_case) c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
+    const std::string map = "3 " + base + " ; entry\r\n";
+    EXPECT_EQ(lookup(map, name), "3");
+    EXPECT_EQ(lookup(map, other_case), "3");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::isalpha(static_cast<unsigned char>(not_a_case[i]))) continue;
+      std::string changed = not_a_case;
+      changed[i] = static_cast<char>(changed[i] ^ 0x20);  // '.' and '\x0e', '@' and '`', ...
+      EXPECT_EQ(lookup(map, changed), "NONE") << changed;
+    }
+    std::string last = name;
+    last.back() = last.back() == 'q' ? 'r' : 'q';
+    EXPECT_EQ(lookup(map, last), "NONE");
+  }
+}
 
 TEST_F(NewsgroupMap, Entries) {
   const std::string too_long = "Subtype TOOLONG8 has too many characters, must be no more than 7.\n";
