@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/directory_name.h"
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/text.h"
@@ -53,11 +54,7 @@ class IniFile {
   bool found_section_ = false;
 };
 
-std::string directory_field(std::string_view token) {
-  std::string dir(token);
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('\\');
-  return ascii::to_upper(dir);
-}
+std::string directory_field(std::string_view token) { return ascii::to_upper(with_separator(token, '\\')); }
 
 bool begins_with(std::string_view field, std::string_view known) {
   return ascii::istarts_with(field, known);
@@ -71,7 +68,7 @@ void load_gateway_line(std::string_view line, gateway_rec& gateway) {
   std::string_view tokens[5];
   std::size_t n = 0;
   split_tokens(rest, " ", 5, [&](std::string_view t) { tokens[n++] = t; });
-  gateway.domain = fit(tokens[0], gateway_rec::kDomainWidth);
+  gateway.domain = fit(tokens[0], kTextWidth);
   gateway.netdir = directory_field(tokens[1]);
   gateway.spooldir = directory_field(tokens[2]);
   gateway.tambnode = fit(tokens[3], gateway_rec::kNodeWidth);

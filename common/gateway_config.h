@@ -12,14 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace drell {
 
 // One configured gateway.  Fields keep at most their widths in characters.
 struct gateway_rec {
-  static constexpr std::size_t kDomainWidth = 79;
   static constexpr std::size_t kNodeWidth = 5;
 
-  std::string domain;    // mail domain, as written
+  std::string domain;    // mail domain, as written, at most kTextWidth
   std::string netdir;    // BBS network directory: separator added, upper case
   std::string spooldir;  // UUCP spool directory: likewise
   std::string uucpnode;  // node of the gateway: fromsys of every packet (5th token)

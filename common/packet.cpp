@@ -15,6 +15,8 @@ void put32(char* p, std::uint32_t v) {
   p[3] = static_cast<char>((v >> 24) & 0xFF);
 }
 
+}  // namespace
+
 std::uint16_t get16(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
@@ -25,8 +27,6 @@ std::uint32_t get32(const char* p) {
   return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
          (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
 }
-
-}  // namespace
 
 std::array<char, kHeaderSize> encode_header(const tambheader& h) {
   std::array<char, kHeaderSize> b{};

@@ -27,6 +27,10 @@ namespace drell {
 
 constexpr std::size_t kHeaderSize = 24;
 
+// The largest body a packet is made for, in bytes: a message or an article
+// whose body is larger is dropped ("Message too big, skipping.").
+constexpr std::int64_t kMaxBody = 32000;
+
 enum main_types : std::uint16_t {
   kMailByNumber = 2,
   kPostNumbered = 3,
@@ -48,6 +52,17 @@ struct tambheader {
 
   bool operator==(const tambheader&) const = default;
 };
+
+// The four kinds of packet that this system writes.
+constexpr bool is_known_main_type(std::uint16_t main_type) {
+  return main_type == kMailByNumber || main_type == kMailByName || main_type == kPostNumbered ||
+         main_type == kPostNamed;
+}
+
+// A 16-bit and a 32-bit header field from its bytes, least significant
+// byte first.
+std::uint16_t get16(const char* bytes);
+std::uint32_t get32(const char* bytes);
 
 // The 24 bytes of a header.
 std::array<char, kHeaderSize> encode_header(const tambheader& h);

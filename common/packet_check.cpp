@@ -5,11 +5,6 @@
 namespace drell {
 namespace {
 
-bool known_kind(std::uint16_t main_type) {
-  return main_type == kMailByNumber || main_type == kMailByName || main_type == kPostNumbered ||
-         main_type == kPostNamed;
-}
-
 void check_zero(std::vector<std::string>& faults, const char* field, unsigned value) {
   if (value != 0) faults.push_back(std::string(field) + " is " + std::to_string(value) + ", not 0");
 }
@@ -25,18 +20,18 @@ void check_text(std::vector<std::string>& faults, const char* what, std::string_
 std::vector<std::string> packet_faults(const decoded_packet& p) {
   std::vector<std::string> faults;
   const tambheader& h = p.header;
-  if (!known_kind(h.main_type)) faults.push_back("main_type " + std::to_string(h.main_type) + " is no known kind");
+  if (!is_known_main_type(h.main_type)) faults.push_back("main_type " + std::to_string(h.main_type) + " is no known kind");
   check_zero(faults, "fromuser", h.fromuser);
   check_zero(faults, "list_len", h.list_len);
   check_zero(faults, "method", h.method);
   if (h.main_type == kMailByNumber) {
     if (h.touser == 0) faults.push_back("touser is 0 in a mail to a user number");
-  } else if (known_kind(h.main_type)) {
+  } else if (is_known_main_type(h.main_type)) {
     check_zero(faults, "touser", h.touser);
   }
   if (h.main_type == kPostNumbered) {
     if (h.minor_type == 0) faults.push_back("minor_type is 0 in a post to a numbered subtype");
-  } else if (known_kind(h.main_type)) {
+  } else if (is_known_main_type(h.main_type)) {
     check_zero(faults, "minor_type", h.minor_type);
   }
   if (!p.well_formed) {

@@ -18,6 +18,8 @@ std::string trim(std::string_view text) {
   return std::string(cut_line_end(text.substr(first)));
 }
 
+bool is_blank_line(std::string_view line) { return !line.empty() && (line[0] == '\n' || line[0] == '\r'); }
+
 std::string fit(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, width));
 }

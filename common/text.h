@@ -7,6 +7,11 @@
 
 namespace drell {
 
+// The characters kept of a text that goes into an 80-byte field: header
+// values, recipients and alias targets, the GATEWAY domain, CONFIG.DAT's
+// temporary directory.
+constexpr std::size_t kTextWidth = 79;
+
 // The text up to its first NUL byte: a line read from a file is a C text.
 std::string_view c_text(std::string_view line);
 
@@ -16,6 +21,10 @@ std::string trim(std::string_view text);
 
 // The text cut at its first CR and at its first LF.
 std::string_view cut_line_end(std::string_view text);
+
+// True for the line that ends the header lines of a message or an article:
+// one that begins with its line end.
+bool is_blank_line(std::string_view line);
 
 // The first `width` characters of a text (all of a shorter one): a text put
 // into a fixed field keeps what fits.

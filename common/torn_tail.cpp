@@ -10,27 +10,14 @@ namespace {
 
 constexpr std::size_t kThroughMainType = 10;
 
-std::uint16_t field16(const char* p, std::size_t at) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p + at);
-  return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
-}
-
-std::uint32_t field32(const char* p, std::size_t at) {
-  return static_cast<std::uint32_t>(field16(p, at)) | (static_cast<std::uint32_t>(field16(p, at + 2)) << 16);
-}
-
-bool plausible_main_type(std::uint16_t t) {
-  return t == kMailByNumber || t == kMailByName || t == kPostNumbered || t == kPostNamed;
-}
-
 }  // namespace
 
 bool plausible_header_start(const char* h, std::size_t size) {
   // fromuser at 6, main_type at 8, list_len at 12, method at 22.
-  if (size >= 8 && field16(h, 6) != 0) return false;
-  if (size >= 10 && !plausible_main_type(field16(h, 8))) return false;
-  if (size >= 14 && field16(h, 12) != 0) return false;
-  if (size >= 24 && field16(h, 22) != 0) return false;
+  if (size >= 8 && get16(h + 6) != 0) return false;
+  if (size >= 10 && !is_known_main_type(get16(h + 8))) return false;
+  if (size >= 14 && get16(h + 12) != 0) return false;
+  if (size >= 24 && get16(h + 22) != 0) return false;
   return true;
 }
 
@@ -48,7 +35,7 @@ bool scan_tail(std::uint64_t from, std::uint64_t size, const read_at_fn& read_at
       break;
     }
     if (!plausible_header_start(h, n)) break;
-    const std::uint64_t length = field32(h, 18);
+    const std::uint64_t length = get32(h + 18);
     if (length > left - kHeaderSize) {
       r.torn = true;
       break;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "sarvel/alias.h"
-#include "sarvel/message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = fuzz::private_dir();
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_whole(path + "ALIASES", aliases);
 
   const std::string target = sarvel::get_alias(path, recipient);
-  fuzz::check(target.size() <= sarvel::kTextWidth, "a target wider than its field");
+  fuzz::check(target.size() <= drell::kTextWidth, "a target wider than its field");
   fuzz::check(fuzz::one_line_text(target) && fuzz::free_of(target, " "), "a target holds NUL, CR, LF or a blank");
   for (char c : target) fuzz::check(c < 'a' || c > 'z', "a target not upper-cased");
   if (aliases.find(' ') == std::string_view::npos) fuzz::check(target.empty(), "a target from a file without blanks");

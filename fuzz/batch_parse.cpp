@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_reader.h"
 #include "tolvan/batch_parse.h"
@@ -32,7 +33,7 @@ class checking_sink : public tolvan::article_sink {
     open_ = false;
     ++bodies;
     for (const std::string* value : {&h.fromname, &h.subject, &h.datestr}) {
-      fuzz::check(value->size() <= tolvan::kValueWidth, "a header value wider than its field");
+      fuzz::check(value->size() <= drell::kTextWidth, "a header value wider than its field");
       fuzz::check(fuzz::one_line_text(*value), "a header value holds NUL, CR or LF");
     }
     fuzz::check(h.newsgroups.size() <= tolvan::kMaxGroups, "more newsgroups than are kept");

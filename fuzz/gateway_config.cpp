@@ -12,6 +12,7 @@
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
+#include "common/text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -37,7 +38,7 @@ void check_gateway(const drell::gateway_rec& g) {
     fuzz::check(fuzz::one_line_text(*field), "a gateway field holds NUL, CR or LF");
     fuzz::check(fuzz::free_of(*field, " "), "a gateway field holds a blank");
   }
-  fuzz::check(g.domain.size() <= drell::gateway_rec::kDomainWidth, "domain wider than its field");
+  fuzz::check(g.domain.size() <= drell::kTextWidth, "domain wider than its field");
   fuzz::check(g.uucpnode.size() <= drell::gateway_rec::kNodeWidth, "uucpnode wider than its field");
   fuzz::check(g.tambnode.size() <= drell::gateway_rec::kNodeWidth, "tambnode wider than its field");
   check_directory(g.netdir);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/packet.h"
+#include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/binary_file.h"
 #include "platform/text_reader.h"
@@ -18,7 +20,7 @@
 namespace {
 
 void check_value(const std::string& value) {
-  fuzz::check(value.size() <= sarvel::kTextWidth, "a header value wider than its field");
+  fuzz::check(value.size() <= drell::kTextWidth, "a header value wider than its field");
   fuzz::check(fuzz::one_line_text(value), "a header value holds NUL, CR or LF");
 }
 
@@ -54,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::spool_result::ok, "the spool of a regular file failed");
   const std::int64_t kept = tmp->size();
   fuzz::check(spooled >= 0 && kept >= 0 && kept <= spooled, "the spool holds more than was counted");
-  if (spooled <= sarvel::kMaxBody) fuzz::check(kept == spooled, "a body within the limit is not spooled whole");
-  fuzz::check(kept <= sarvel::kMaxBody + static_cast<std::int64_t>(sarvel::kBodyChunk) + 1,
+  if (spooled <= drell::kMaxBody) fuzz::check(kept == spooled, "a body within the limit is not spooled whole");
+  fuzz::check(kept <= drell::kMaxBody + static_cast<std::int64_t>(sarvel::kBodyChunk) + 1,
               "the spool runs on past the limit");
   fuzz::check(static_cast<std::size_t>(spooled) <= 2 * size, "more body than the message could give");
 

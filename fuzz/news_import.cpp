@@ -22,6 +22,7 @@
 
 #include "common/fatal.h"
 #include "common/packet_reader.h"
+#include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_reader.h"
 #include "tolvan/article.h"
@@ -69,11 +70,11 @@ std::string read_back(const std::string& path) {
 }
 
 void check_text(const std::string& text) {
-  fuzz::check(text.size() <= tolvan::kValueWidth && fuzz::one_line_text(text), "a packet text holds NUL, CR or LF, or is too long");
+  fuzz::check(text.size() <= drell::kTextWidth && fuzz::one_line_text(text), "a packet text holds NUL, CR or LF, or is too long");
 }
 
 void check_body(const std::string& body) {
-  fuzz::check(body.size() <= static_cast<std::size_t>(tolvan::kMaxArticle), "a body over the limit was posted");
+  fuzz::check(body.size() <= static_cast<std::size_t>(drell::kMaxBody), "a body over the limit was posted");
   fuzz::check(fuzz::free_of(body, std::string_view("\0", 1)), "a body holds a NUL");
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] == '\r') fuzz::check(i + 1 < body.size() && body[i + 1] == '\n', "a CR in a body not before a LF");

@@ -1,11 +1,10 @@
 #include "newsdrop/batch_form.h"
 
-#include "platform/ascii.h"
+#include "common/rnews.h"
 
 namespace newsdrop {
 namespace {
 
-constexpr std::string_view kRnews = "#! rnews";
 constexpr std::string_view kUnbatch[] = {"#! cunbatch", "#! gunbatch", "#! zunbatch", "#! bunbatch"};
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -23,7 +22,7 @@ std::string shown(std::string_view line) {
 
 }  // namespace
 
-bool is_batch(std::string_view head) { return ascii::istarts_with(head, kRnews); }
+bool is_batch(std::string_view head) { return drell::is_rnews_line(head); }
 
 input_head classify_input(std::string_view head) {
   input_head h;
@@ -49,6 +48,6 @@ input_head classify_input(std::string_view head) {
   return h;
 }
 
-std::string rnews_line(long long size) { return std::string(kRnews) + " " + std::to_string(size) + "\n"; }
+std::string rnews_line(long long size) { return std::string(drell::kRnews) + " " + std::to_string(size) + "\n"; }
 
 }  // namespace newsdrop

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/directory_name.h"
 #include "common/fatal.h"
 #include "common/program_dir.h"
 #include "common/program_info.h"
@@ -34,9 +35,7 @@ constexpr const char* kHelp =
 
 std::string bbs_directory(const newsdrop::options& o, const char* argv0) {
   if (!o.bbs) return drell::program_directory(argv0 != nullptr ? argv0 : "");
-  std::string dir = *o.bbs;
-  if (dir.back() != '/' && dir.back() != '\\') dir.push_back('/');
-  return dir;
+  return drell::with_separator(*o.bbs, '/');
 }
 
 void complain(const std::string& message) {
@@ -56,14 +55,13 @@ int main(int argc, char** argv) {
     complain(error);
     return kTempFail;
   }
-  try {
-    const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
-    const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
-    newsdrop::input_source input;
-    newsdrop::drop_batch(input, gateway.spooldir);
-  } catch (const drell::fatal_error& e) {
-    complain(e.message);
-    return kTempFail;
-  }
-  return 0;
+  return drell::run_to_exit(
+      [&] {
+        const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
+        const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
+        newsdrop::input_source input;
+        newsdrop::drop_batch(input, gateway.spooldir);
+        return 0;
+      },
+      kTempFail, complain);
 }

@@ -3,7 +3,6 @@
 #include "common/text.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
-#include "sarvel/message.h"
 
 namespace sarvel {
 
@@ -16,7 +15,7 @@ std::string get_alias(const std::string& path, std::string_view s) {
     std::size_t n = 0;
     drell::split_tokens(drell::c_text(raw), " ", 2, [&](std::string_view w) { words[n++] = w; });
     if (n == 0 || !ascii::istarts_with(s, words[0])) continue;
-    return drell::fit(ascii::to_upper(drell::cut_line_end(words[1])), kTextWidth);
+    return drell::fit(ascii::to_upper(drell::cut_line_end(words[1])), drell::kTextWidth);
   }
   return std::string();
 }

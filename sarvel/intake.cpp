@@ -1,5 +1,6 @@
 #include "sarvel/intake.h"
 
+#include "common/packet.h"
 #include "common/text.h"
 #include "platform/ascii.h"
 
@@ -8,7 +9,7 @@ namespace {
 
 // The rest of a header line after its name, as a stored value.
 std::string header_value(std::string_view chunk, std::size_t name_length) {
-  return drell::fit(drell::trim(chunk.substr(name_length)), kTextWidth);
+  return drell::fit(drell::trim(chunk.substr(name_length)), drell::kTextWidth);
 }
 
 }  // namespace
@@ -17,8 +18,8 @@ std::vector<std::string> split_recipients(std::string_view line) {
   std::string_view list = line.size() > 4 ? line.substr(4) : std::string_view();
   std::vector<std::string> names;
   drell::split_tokens(list, ", ", kMaxRecipients,
-                      [&](std::string_view name) { names.push_back(drell::fit(name, kTextWidth)); });
-  if (names.empty()) names.push_back(drell::fit(list, kTextWidth));
+                      [&](std::string_view name) { names.push_back(drell::fit(name, drell::kTextWidth)); });
+  if (names.empty()) names.push_back(drell::fit(list, drell::kTextWidth));
   for (std::string& name : names) name = drell::trim(name);
   return names;
 }
@@ -35,7 +36,7 @@ void read_header(dos::TextReader& in, message& msg) {
       msg.msgdate = header_value(chunk, 5);
     } else if (ascii::istarts_with(chunk, "subject:")) {
       msg.subject = header_value(chunk, 8);
-    } else if (!chunk.empty() && (chunk[0] == '\r' || chunk[0] == '\n')) {
+    } else if (drell::is_blank_line(chunk)) {
       return;
     }
   }
@@ -51,7 +52,7 @@ spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t&
     if (!out.empty() && out.back() == '\n' && (out.size() == 1 || out[out.size() - 2] != '\r')) {
       out.insert(out.size() - 1, 1, '\r');
     }
-    if (spooled <= kMaxBody && !tmp.write(out)) return spool_result::write_failed;
+    if (spooled <= drell::kMaxBody && !tmp.write(out)) return spool_result::write_failed;
     spooled += static_cast<std::int64_t>(out.size());
   }
   return in.failed() ? spool_result::read_failed : spool_result::ok;

@@ -7,6 +7,7 @@
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
+#include "common/packet.h"
 #include "common/program_dir.h"
 #include "common/program_info.h"
 #include "common/text.h"
@@ -32,7 +33,7 @@ int run(const char* argv0, const sarvel::command_line& cmd) {
     // The envelope chooses the recipients; each goes through the same rules
     // as a To: entry.
     msg.toname.clear();
-    for (const std::string& address : cmd.recipients) msg.toname.push_back(drell::fit(address, sarvel::kTextWidth));
+    for (const std::string& address : cmd.recipients) msg.toname.push_back(drell::fit(address, drell::kTextWidth));
   }
 
   auto tmp = dos::BinaryFile::anonymous();
@@ -46,7 +47,7 @@ int run(const char* argv0, const sarvel::command_line& cmd) {
     case sarvel::spool_result::read_failed:
       drell::fail("Could not read standard input, exiting.\n");
   }
-  if (size > sarvel::kMaxBody) {
+  if (size > drell::kMaxBody) {
     dos::print("Message too big, skipping.\n");
     return cmd.envelope ? sarvel::kExitDataErr : sarvel::kExitOk;
   }
@@ -70,13 +71,6 @@ int main(int argc, char** argv) {
     return sarvel::kExitUsage;
   }
   dos::apply_time_zone();
-  int status;
-  try {
-    status = run(argc > 0 ? argv[0] : nullptr, cmd);
-  } catch (const drell::fatal_error& e) {
-    dos::print(e.message);
-    status = cmd.envelope ? sarvel::kExitTempFail : sarvel::kExitFailed;
-  }
-  dos::flush_output();
-  return status;
+  return drell::run_to_exit([&] { return run(argc > 0 ? argv[0] : nullptr, cmd); },
+                            cmd.envelope ? sarvel::kExitTempFail : sarvel::kExitFailed);
 }

@@ -7,16 +7,14 @@
 
 namespace sarvel {
 
-constexpr std::size_t kTextWidth = 79;     // header values and recipient names
 constexpr std::size_t kMaxRecipients = 10;
-constexpr std::int64_t kMaxBody = 32000;   // bytes of spooled body
 
 struct message {
   std::string fromname;              // last From: value
   std::string subject;               // last subject: value
   std::string msgdate;               // last date: value, never parsed
   std::vector<std::string> toname;   // recipients of the last To: line (numto = size)
-  std::uint16_t tmpsize = 0;         // spooled body bytes
+  std::uint16_t tmpsize = 0;         // spooled body bytes, at most drell::kMaxBody
 };
 
 }  // namespace sarvel

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/packet.h"
+
 namespace tolvan {
 
-constexpr std::size_t kValueWidth = 79;      // From, Subject and Date values
-constexpr std::size_t kGroupWidth = 127;     // one newsgroup name
-constexpr std::size_t kMaxGroups = 50;       // names kept from a Newsgroups line
-constexpr std::int64_t kMaxArticle = 32000;  // bytes of staged body
+constexpr std::size_t kGroupWidth = 127;                // one newsgroup name
+constexpr std::size_t kMaxGroups = 50;                  // names kept from a Newsgroups line
+constexpr std::int64_t kMaxArticle = drell::kMaxBody;  // bytes of staged body
 
 struct article_header {
   std::string fromname;

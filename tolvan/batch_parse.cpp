@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/rnews.h"
 #include "common/text.h"
 #include "platform/ascii.h"
 
@@ -12,7 +13,7 @@ namespace {
 // the colon), without its line end, as much as the field takes.
 std::string header_value(std::string_view line, std::size_t offset) {
   std::string_view value = line.size() > offset ? line.substr(offset) : std::string_view();
-  return drell::fit(drell::cut_line_end(value), kValueWidth);
+  return drell::fit(drell::cut_line_end(value), drell::kTextWidth);
 }
 
 void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
@@ -24,17 +25,13 @@ void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   });
 }
 
-bool is_blank_line(std::string_view line) { return !line.empty() && (line[0] == '\n' || line[0] == '\r'); }
-
 }  // namespace
-
-bool is_rnews_line(std::string_view line) { return ascii::istarts_with(line, "#! rnews"); }
 
 long count_articles(dos::TextReader& batch) {
   long count = 0;
   std::string raw;
   while (batch.read_line(raw, kBatchLineLimit)) {
-    if (is_rnews_line(drell::c_text(raw))) ++count;
+    if (drell::is_rnews_line(drell::c_text(raw))) ++count;
   }
   return count;
 }
@@ -55,14 +52,14 @@ bool parse_batch(dos::TextReader& batch, article_header& header, article_sink& s
   std::string raw;
   while (batch.read_line(raw, kBatchLineLimit)) {
     std::string_view line = drell::c_text(raw);
-    if (!is_blank_line(line)) {
+    if (!drell::is_blank_line(line)) {
       apply_header_line(line, header);
       continue;
     }
     sink.begin_body();
     while (batch.read_line(raw, kBatchLineLimit)) {
       line = drell::c_text(raw);
-      if (is_rnews_line(line)) break;
+      if (drell::is_rnews_line(line)) break;
       sink.body_line(line);
     }
     if (batch.failed()) return false;

@@ -14,9 +14,6 @@ namespace tolvan {
 
 constexpr std::size_t kBatchLineLimit = 126;
 
-// True for a line that starts an article ("#! rnews", any letter case).
-bool is_rnews_line(std::string_view line);
-
 // The number of "#! rnews" lines from the reader's position to its end.
 long count_articles(dos::TextReader& batch);
 

@@ -22,7 +22,7 @@ std::string read_tempdir(const std::string& path) {
     drell::fail(drell::format("Could not read %s, exiting.\n", name.c_str()));
   }
   std::string_view field(record.data() + kTempdirOffset, kTempdirField);
-  return drell::fit(drell::c_text(field), kTempdirWidth);
+  return drell::fit(drell::c_text(field), drell::kTextWidth);
 }
 
 }  // namespace tolvan

@@ -10,7 +10,6 @@ namespace tolvan {
 constexpr std::size_t kConfigRecordSize = 5660;
 constexpr std::size_t kTempdirOffset = 367;
 constexpr std::size_t kTempdirField = 81;
-constexpr std::size_t kTempdirWidth = 79;
 
 // The temporary directory: the record's field up to its first NUL, bytes
 // missing from a short file counted as NUL.  When the file cannot be

@@ -34,15 +34,12 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
   if (drell::answer_info_option(argc, argv, "tolvan", kHelp)) return 0;
   dos::start_up();
-  int status = 0;
-  try {
-    const char* tmp = std::getenv("TMP");
-    tolvan::run(argc > 0 && argv[0] != nullptr ? argv[0] : "",
-                tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt);
-  } catch (const drell::fatal_error& e) {
-    dos::print(e.message);
-    status = 1;
-  }
-  dos::flush_output();
-  return status;
+  return drell::run_to_exit(
+      [&] {
+        const char* tmp = std::getenv("TMP");
+        tolvan::run(argc > 0 && argv[0] != nullptr ? argv[0] : "",
+                    tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt);
+        return 0;
+      },
+      1);
 }

@@ -33,14 +33,6 @@ long temp_number(std::string_view entry, std::string_view stem) {
 
 }  // namespace
 
-std::string directory_prefix(const std::string& dir) {
-  std::string prefix = dir;
-  if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\' && prefix.back() != ':') {
-    prefix.push_back('\\');
-  }
-  return prefix;
-}
-
 std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env, const std::string& tempdir) {
   std::vector<std::string> dirs;
   if (tmp_env) dirs.push_back(*tmp_env);

@@ -65,6 +65,15 @@ TEST(CutLineEnd, CutsAtTheFirstCrOrLf) {
   EXPECT_EQ(drell::cut_line_end("none"), "none");
 }
 
+TEST(IsBlankLine, ALineThatBeginsWithItsLineEnd) {
+  EXPECT_TRUE(drell::is_blank_line("\n"));
+  EXPECT_TRUE(drell::is_blank_line("\r\n"));
+  EXPECT_TRUE(drell::is_blank_line("\nmore"));
+  EXPECT_FALSE(drell::is_blank_line(""));  // the end of the input, or a line cut at a NUL
+  EXPECT_FALSE(drell::is_blank_line(" \n"));
+  EXPECT_FALSE(drell::is_blank_line("x\n"));
+}
+
 TEST(Fit, KeepsTheFirstCharactersThatFit) {
   EXPECT_EQ(drell::fit("123456", 5), "12345");
   EXPECT_EQ(drell::fit("123", 5), "123");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/packet.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(Intake, OversizedBodyIsMeasuredButNotKeptWhole) {
   for (int i = 0; i < 1000; ++i) body += line + "\n";  // 101000 spooled bytes
   Intake r = take_in("To: a@h\n\n" + body);
   EXPECT_EQ(r.spooled, 101000);
-  EXPECT_GT(r.spooled, sarvel::kMaxBody);
+  EXPECT_GT(r.spooled, drell::kMaxBody);
   // Written up to and including the line that goes past the limit: 317
   // lines of 101 bytes make 32017.
   std::string spooled;

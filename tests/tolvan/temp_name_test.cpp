@@ -1,4 +1,4 @@
-// The TMPn.$$$ rule: candidate directories, separators, taken names.
+// The TMPn.$$$ rule: candidate directories and taken names.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,13 +10,6 @@ namespace {
 using test_support::file_exists;
 using test_support::read_file;
 using test_support::write_file;
-
-TEST(TempName, DirectoryPrefix) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"tmp", "tmp\\"}, {"tmp/", "tmp/"}, {"C:\\TMP\\", "C:\\TMP\\"}, {"C:", "C:"}, {"a:b", "a:b\\"},
-  };
-  for (const auto& [dir, prefix] : cases) EXPECT_EQ(tolvan::directory_prefix(dir), prefix) << dir;
-}
 
 TEST(TempName, Candidates) {
   using v = std::vector<std::string>;

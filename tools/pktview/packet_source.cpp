@@ -1,5 +1,6 @@
 #include "tools/pktview/packet_source.h"
 
+#include "common/directory_name.h"
 #include "platform/binary_file.h"
 #include "platform/dir_search.h"
 #include "platform/file_kind.h"
@@ -13,8 +14,7 @@ std::vector<std::string> packet_files(std::string_view argument, bool& is_direct
     files.emplace_back(argument);
     return files;
   }
-  std::string dir(argument);
-  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  const std::string dir = drell::with_separator(argument, '/');
   dos::DirSearch search(dir + "P*.NET");
   for (std::string name; search.next(name);) files.push_back(dir + name);
   return files;
