@@ -17,6 +17,7 @@
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
+#include "common/packet.h"
 #include "common/packet_reader.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/binary_file.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = 0;
   fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::spool_result::ok, "the spool of a regular file failed");
-  if (spooled > sarvel::kMaxBody) return 0;  // dropped whole: nothing to deliver
+  if (spooled > drell::kMaxBody) return 0;  // dropped whole: nothing to deliver
   msg.tmpsize = static_cast<std::uint16_t>(spooled);
   std::string body(static_cast<std::size_t>(spooled), '\0');
   fuzz::check(tmp->rewind() && tmp->read(body.data(), body.size()) == static_cast<long>(body.size()),
