@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <random>
@@ -586,6 +587,61 @@ TEST_F(Tolvan, ReadErrorInTheConfigurationStops) {
     EXPECT_EQ(r.out, "Could not read " + prog + file + ", exiting.\n");
     EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
   }
+}
+
+// Opens the FIFO `name` for writing once a reader has it open, within ten
+// seconds; -1 when no reader came.
+int open_fifo_writer(const std::string& name) {
+  for (int i = 0; i < 1000; ++i) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) return fd;
+    ::usleep(10000);
+  }
+  return -1;
+}
+
+TEST_F(Tolvan, PacketFileCollectedWhileABatchIsReadIsDone) {
+  // NEWS.LST is a FIFO, so the test knows when an article is looked up: the
+  // packets of the articles before it are in P1.NET by then.  The BBS
+  // collects P1.NET before the second article, and again before the third
+  // (which posts nothing), so the batch ends with no P1.NET at all.
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  ::unlink((prog + "NEWS.LST").c_str());
+  ASSERT_EQ(::mkfifo((prog + "NEWS.LST").c_str(), 0600), 0);
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\nSubject: one\n\nx\n#! rnews\nSubject: two\n\ny\n"
+                              "#! rnews\nNewsgroups: alt.none\nSubject: three\n\nz\n");
+  int collected = 0;
+  std::atomic<bool> done = false;
+  std::thread bbs([&] {
+    const std::string map = "5 comp.a\r\nNONE alt.none\r\n";
+    for (int lookup = 0; lookup < 3; ++lookup) {
+      int fd = open_fifo_writer(prog + "NEWS.LST");
+      if (fd < 0) break;
+      const std::string to = dir / ("collected" + std::to_string(lookup));
+      if (lookup > 0 && ::rename((net + "P1.NET").c_str(), to.c_str()) == 0) ++collected;
+      (void)!::write(fd, map.data(), map.size());
+      ::close(fd);
+      // Once the article's packet file is there, its lookup is over; the
+      // next reader of the FIFO is the next article's.
+      for (int i = 0; i < 1000 && lookup < 2 && !file_exists(net + "P1.NET"); ++i) ::usleep(10000);
+    }
+    // Any further reader gets an empty map rather than waiting for ever.
+    while (!done) {
+      int fd = ::open((prog + "NEWS.LST").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ::usleep(10000);
+    }
+  });
+  auto r = run();
+  done = true;
+  bbs.join();
+  EXPECT_EQ(collected, 2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(drell::split_packets(read_file(dir / "collected1")).packets.at(0).subject, "one");
+  EXPECT_EQ(drell::split_packets(read_file(dir / "collected2")).packets.at(0).subject, "two");
+  EXPECT_FALSE(file_exists(net + "P1.NET"));
+  EXPECT_TRUE(list_dir(spool).empty());  // the batch is done, not posted again next time
 }
 
 }  // namespace
