@@ -35,6 +35,12 @@ constexpr std::size_t kGatewayLineLimit = 126;
 // LOGFILE line after it).
 void read_ini(const std::string& path, std::uint16_t& logging);
 
+// Logging is on while the flag is 1: sarvel then appends its delivery
+// lines to DRELL.LOG, and tolvan prints its "Reading ... articles" lines.
+// read_ini stores only 0 and 1, so a test for "not 0" would read the same
+// today; both programs test for 1 here, so that they keep meaning one thing.
+constexpr bool logging_on(std::uint16_t logging) { return logging == 1; }
+
 // Loads into `gateway` the first GATEWAY line one of whose fields begins
 // with `known`, ignoring case; the last GATEWAY line when none does; nothing
 // when there is no GATEWAY line.  Stops the program without a section header.

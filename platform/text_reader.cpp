@@ -178,14 +178,4 @@ bool TextReader::rewind() {
   return true;
 }
 
-std::string to_dos_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16 + 2);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
-
 }  // namespace dos

@@ -57,7 +57,4 @@ class TextReader {
   std::size_t start_ = 0;
 };
 
-// The bytes of a text as DOS text mode writes them: each LF becomes CR LF.
-std::string to_dos_text(std::string_view text);
-
 }  // namespace dos

@@ -40,19 +40,9 @@ bool TextWriter::flush() {
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  // The runs between LF bytes are copied whole.
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::string_view::size_type lf = rest.find('\n');
-    if (lf == std::string_view::npos) {
-      buffer_.append(rest);
-      break;
-    }
-    buffer_.append(rest.data(), lf);
-    buffer_.append("\r\n", 2);
-    written_ += 1;
-    rest.remove_prefix(lf + 1);
-  }
-  written_ += static_cast<std::int64_t>(text.size());
+  const std::size_t before = buffer_.size();
+  append_dos_text(buffer_, text);
+  written_ += static_cast<std::int64_t>(buffer_.size() - before);
   if (buffer_.size() >= kFlushAt) flush();
   return ok_;
 }
@@ -63,6 +53,27 @@ bool TextWriter::close() {
   int fd = fd_;
   fd_ = -1;
   return ::close(fd) == 0 && good;
+}
+
+void append_dos_text(std::string& out, std::string_view text) {
+  // The runs between LF bytes are copied whole.
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::string_view::size_type lf = rest.find('\n');
+    if (lf == std::string_view::npos) {
+      out.append(rest);
+      break;
+    }
+    out.append(rest.data(), lf);
+    out.append("\r\n", 2);
+    rest.remove_prefix(lf + 1);
+  }
+}
+
+std::string to_dos_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  append_dos_text(out, text);
+  return out;
 }
 
 bool remove_file(std::string_view name) {

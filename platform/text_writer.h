@@ -43,6 +43,12 @@ class TextWriter {
   std::string buffer_;
 };
 
+// Appends `text` to `out` as DOS text mode writes it: each LF becomes
+// CR LF, a CR already before it included.
+void append_dos_text(std::string& out, std::string_view text);
+// The same as a text of its own.
+std::string to_dos_text(std::string_view text);
+
 // Deletes a file (unlink of the resolved name).  False when it could not.
 bool remove_file(std::string_view name);
 // Deletes a file that must not stay: true when it is gone afterwards (it

@@ -11,7 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/text_reader.h"
+#include "platform/text_writer.h"
 #include "sarvel/alias.h"
 
 namespace sarvel {
@@ -22,6 +22,10 @@ bool reserved_name(std::string_view user) {
          ascii::iequal(user, "POSTMASTER");
 }
 
+// `logmsg` is the delivery line with its CR LF, written in text mode, which
+// makes every LF a CR LF: an entry is the stamp, CR LF, the line, then
+// CR CR LF.  That is the log's form, which its readers know; the CR is not
+// to be taken out of `logmsg`.
 void append_log(const std::string& path, const std::string& logmsg) {
   std::string name = path + "DRELL.LOG";
   auto log = dos::AppendFile::open(name);
@@ -33,31 +37,38 @@ void append_log(const std::string& path, const std::string& logmsg) {
 
 }  // namespace
 
-void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch) {
+local_address parse_address(std::string_view recipient) {
+  local_address a;
+  std::string_view user = recipient;
+  if (std::string_view::size_type at = recipient.find('@'); at != std::string_view::npos) {
+    a.host.assign(recipient.substr(at + 1));
+    user = recipient.substr(0, at);
+  }
+  if (std::string_view::size_type dash = user.find('-'); dash != std::string_view::npos) {
+    a.nodenum = drell::atol16(user.substr(dash + 1));
+    user = user.substr(0, dash);
+    a.usernum = drell::atol16(user);
+  }
+  a.username.assign(user);
+  if (a.usernum == 0) {
+    for (char& c : a.username) {
+      if (c == '.') c = ' ';
+    }
+    if (reserved_name(a.username)) a.usernum = 1;
+  }
+  return a;
+}
+
+drell::tambheader write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch) {
   std::string alias = get_alias(st.path, st.username);
   if (!alias.empty()) st.username = alias;
 
-  std::string::size_type at = st.username.find('@');
-  std::string host = at == std::string::npos ? std::string() : st.username.substr(at + 1);
-  drell::get_gateway(st.path, host, st.gateway);
+  const local_address address = parse_address(st.username);
+  drell::get_gateway(st.path, address.host, st.gateway);
   if (st.gateway.netdir.empty()) {
     drell::fail(drell::format("No network directory for %s in TAMB.INI, exiting.\n", st.username.c_str()));
   }
-  if (at != std::string::npos) st.username.resize(at);
-
-  std::uint16_t usernum = 0;
-  std::uint16_t nodenum = 0;
-  if (std::string::size_type dash = st.username.find('-'); dash != std::string::npos) {
-    nodenum = drell::atol16(std::string_view(st.username).substr(dash + 1));
-    st.username.resize(dash);
-    usernum = drell::atol16(st.username);
-  }
-  if (usernum == 0) {
-    for (char& c : st.username) {
-      if (c == '.') c = ' ';
-    }
-    if (reserved_name(st.username)) usernum = 1;
-  }
+  st.username = address.username;
 
   std::string ss = st.gateway.netdir + "P28.NET";
   if (batch.file && batch.name != ss) report(st, batch);
@@ -68,15 +79,14 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, d
   }
   dos::AppendFile& local = *batch.file;
 
-  drell::tambheader& h = st.paktheadr;
-  h = drell::tambheader{};
-  h.tosys = nodenum != 0 ? nodenum : drell::atol16(st.gateway.tambnode);
-  h.touser = usernum;
-  h.fromsys = drell::atol16(st.gateway.uucpnode);
-  h.main_type = usernum != 0 ? drell::kMailByNumber : drell::kMailByName;
-  h.daten = static_cast<std::uint32_t>(dos::now());
-  std::string texts = drell::payload_texts(h.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
-  h.length = static_cast<std::uint32_t>(texts.size() + msg.tmpsize);
+  drell::tambheader paktheadr;
+  paktheadr.tosys = address.nodenum != 0 ? address.nodenum : drell::atol16(st.gateway.tambnode);
+  paktheadr.touser = address.usernum;
+  paktheadr.fromsys = drell::atol16(st.gateway.uucpnode);
+  paktheadr.main_type = address.usernum != 0 ? drell::kMailByNumber : drell::kMailByName;
+  paktheadr.daten = static_cast<std::uint32_t>(dos::now());
+  std::string texts = drell::payload_texts(paktheadr.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
+  paktheadr.length = static_cast<std::uint32_t>(texts.size() + msg.tmpsize);
 
   std::vector<char> body;
   try {
@@ -84,7 +94,7 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, d
   } catch (const std::bad_alloc&) {
     drell::fail("Not enough memory to allocate buffer\n");
   }
-  const auto header = drell::encode_header(h);
+  const auto header = drell::encode_header(paktheadr);
   const bool started = local.begin_record();
   const std::int64_t start = local.size();
   const bool written = started && start >= 0 && tmp.rewind() &&
@@ -95,8 +105,10 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, d
     local.drop_record();
     drell::fail(drell::format("Could not write to %s, exiting.\n", ss.c_str()));
   }
-  st.packet_files.appended(local, start, h);
-  batch.deliveries.push_back({delivery_text(st, msg, dos::local_time_stamp(dos::now())), start});
+  st.packet_files.appended(local, start, paktheadr);
+  batch.deliveries.push_back(
+      {delivery_text(paktheadr, st.username, st.gateway.domain, msg, dos::local_time_stamp(dos::now())), start});
+  return paktheadr;
 }
 
 void report(delivery_state& st, delivery_batch& batch) {
@@ -117,7 +129,7 @@ void report(delivery_state& st, delivery_batch& batch) {
   for (std::size_t i = 0; i < deliveries.size(); ++i) {
     dos::print(deliveries[i].line + "\n");
     dos::flush_output();
-    if (st.logging != 1) continue;
+    if (!drell::logging_on(st.logging)) continue;
     try {
       append_log(st.path, deliveries[i].line + "\r\n");
     } catch (const drell::fatal_error&) {
@@ -130,13 +142,14 @@ void report(delivery_state& st, delivery_batch& batch) {
   file->commit(false);  // everything is on disk: only closes the file
 }
 
-std::string delivery_text(const delivery_state& st, const message& msg, const std::string& stamp) {
-  if (st.paktheadr.touser == 0) {
+std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
+                          const message& msg, const std::string& stamp) {
+  if (paktheadr.touser == 0) {
     return drell::format("%s\nMail from %s to %s@%s delivered.", stamp.c_str(), msg.fromname.c_str(),
-                         ascii::to_lower(st.username).c_str(), st.gateway.domain.c_str());
+                         ascii::to_lower(username).c_str(), std::string(domain).c_str());
   }
   return drell::format("%s\nMail from %s to %u@%u delivered.", stamp.c_str(), msg.fromname.c_str(),
-                       static_cast<unsigned>(st.paktheadr.touser), static_cast<unsigned>(st.paktheadr.tosys));
+                       static_cast<unsigned>(paktheadr.touser), static_cast<unsigned>(paktheadr.tosys));
 }
 
 void deliver_all(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/gateway_config.h"
@@ -22,10 +23,24 @@ struct delivery_state {
   std::string path;            // program directory
   std::uint16_t logging = 0;
   drell::gateway_rec gateway;  // kept from one recipient to the next
-  drell::tambheader paktheadr; // header of the packet last written
   std::string username;        // recipient; the user part once delivered
   drell::packet_file_memory packet_files;  // what this run checked of them
 };
+
+// What a recipient's text (after the alias) addresses.
+struct local_address {
+  std::string host;           // the text after the first '@', which chooses the gateway
+  std::string username;       // the user part: up to the first '@', and up to the
+                              // first '-'; dots made blanks when it is no number
+  std::uint16_t usernum = 0;  // the number before the '-', or 1 for a reserved
+                              // name (ROOT, SYSADMIN, NEWS, POSTMASTER); 0: by name
+  std::uint16_t nodenum = 0;  // the number after the '-'; 0: the gateway's tambnode
+};
+
+// The address rules on their own: "12-34@host" is user 12 on node 34,
+// "john-5@host" is JOHN on node 5, "john.smith@host" is JOHN SMITH, a
+// reserved name is user 1.  Numbers are read as atol reads them.
+local_address parse_address(std::string_view recipient);
 
 // The deliveries of one message whose packets went to one packet file and
 // are not reported yet.  The file stays open under its lock until they are
@@ -46,9 +61,10 @@ struct delivery_batch {
 // Delivers the recipient in `st.username`: alias, gateway, user number and
 // node or name, and one packet appended, to the batch when it goes to the
 // batch's packet file (the batch is reported first when it goes elsewhere).
-// Stops the program (fatal_error) when the packet file cannot be opened or
-// written; the packet is then cut back out of its file.
-void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch);
+// Returns the header of the packet written.  Stops the program
+// (fatal_error) when the packet file cannot be opened or written; the
+// packet is then cut back out of its file.
+drell::tambheader write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch);
 
 // Flushes the batch's packet file to disk, prints each delivery line and,
 // with logging on, appends it to DRELL.LOG, then closes the file.  Stops
@@ -56,8 +72,10 @@ void write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, d
 // or a line cannot be logged (the packets after it are taken out).
 void report(delivery_state& st, delivery_batch& batch);
 
-// The delivery line for the packet just written, without its line end.
-std::string delivery_text(const delivery_state& st, const message& msg, const std::string& stamp);
+// The delivery line for the packet with header `paktheadr` written to
+// `username` through the gateway of `domain`, without its line end.
+std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
+                          const message& msg, const std::string& stamp);
 
 // Delivers to every recipient in order: the packets of consecutive
 // recipients on one packet file are flushed once, before their lines.

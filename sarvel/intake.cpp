@@ -3,6 +3,7 @@
 #include "common/packet.h"
 #include "common/text.h"
 #include "platform/ascii.h"
+#include "platform/text_writer.h"
 
 namespace sarvel {
 namespace {
@@ -47,11 +48,10 @@ spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t&
   std::string raw;
   std::string out;
   while (in.read_line(raw, kBodyChunk)) {
-    std::string_view chunk = drell::c_text(raw);
-    out.assign(chunk);
-    if (!out.empty() && out.back() == '\n' && (out.size() == 1 || out[out.size() - 2] != '\r')) {
-      out.insert(out.size() - 1, 1, '\r');
-    }
+    // The spool is binary, so the chunk's LF is made CR LF here; the reader
+    // has dropped every CR, so none stands before it already.
+    out.clear();
+    dos::append_dos_text(out, drell::c_text(raw));
     if (spooled <= drell::kMaxBody && !tmp.write(out)) return spool_result::write_failed;
     spooled += static_cast<std::int64_t>(out.size());
   }

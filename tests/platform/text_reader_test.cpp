@@ -179,11 +179,4 @@ TEST(TextReader, AReadErrorIsNotTheEndOfTheStream) {
   EXPECT_TRUE(in->failed());
 }
 
-TEST(ToDosText, EveryLfBecomesCrLf) {
-  EXPECT_EQ(dos::to_dos_text(""), "");
-  EXPECT_EQ(dos::to_dos_text("a\nb"), "a\r\nb");
-  EXPECT_EQ(dos::to_dos_text("\n\n"), "\r\n\r\n");
-  EXPECT_EQ(dos::to_dos_text("a\r\n"), "a\r\r\n");  // a CR already there stays
-}
-
 }  // namespace

@@ -56,6 +56,16 @@ TEST(TextWriter, EveryLfBecomesCrLfWhereverItStands) {
   }
 }
 
+TEST(ToDosText, EveryLfBecomesCrLf) {
+  EXPECT_EQ(dos::to_dos_text(""), "");
+  EXPECT_EQ(dos::to_dos_text("a\nb"), "a\r\nb");
+  EXPECT_EQ(dos::to_dos_text("\n\n"), "\r\n\r\n");
+  EXPECT_EQ(dos::to_dos_text("a\r\n"), "a\r\r\n");  // a CR already there stays
+  std::string out = "kept\r\n";
+  dos::append_dos_text(out, "x\n");
+  EXPECT_EQ(out, "kept\r\nx\r\n");
+}
+
 TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
   TempDir dir;
   write_file(dir / "tmp1.$$$", "old");
