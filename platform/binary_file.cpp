@@ -29,6 +29,12 @@ int anonymous_in(std::string dir) {
 
 }  // namespace
 
+std::unique_ptr<BinaryFile> BinaryFile::open_made(const std::string& host) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
+}
+
 std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
   // In TMPDIR when that directory can take it, else in /tmp, as tmpfile does.
   const char* dir = std::getenv("TMPDIR");

@@ -13,6 +13,9 @@ class BinaryFile {
   // Opens a DOS-style name for binary reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
   static std::unique_ptr<BinaryFile> open_read(std::string_view name);
+  // Opens for binary reading a file that this program made, by the host
+  // path it was made under: one call.  nullptr when it cannot be opened.
+  static std::unique_ptr<BinaryFile> open_made(const std::string& host);
   // An anonymous file open for reading and writing, gone when it is closed
   // or the program ends (tmpfile): in $TMPDIR when a file can be made there,
   // else in /tmp.  nullptr when none can be made.

@@ -45,7 +45,7 @@ class article_stager : public article_sink {
       dos::print("Message too big, skipping.\n");
       return;  // the file stays until the sweep
     }
-    auto body = dos::BinaryFile::open_read(tmp_.name);
+    auto body = dos::BinaryFile::open_made(tmp_.host);
     if (!body) cannot_open();
     post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
     body.reset();
