@@ -27,7 +27,13 @@ struct gateway_rec {
   std::string tambnode;  // node the packets go to: tosys (4th token)
 };
 
-// Line read limits of the readers.
+// Line read limits of the readers: one read takes at most this many
+// characters, and the rest of a longer line is read as a line of its own,
+// judged by its own first seven characters.  So a GATEWAY line longer than
+// 126 characters loses its tail, and a tail that itself begins with
+// "GATEWAY" counts as one more gateway.  read_ini reads 254 at a time and
+// the GATEWAY readers 126: the limits differ on purpose, and lines are never
+// read whole.
 constexpr std::size_t kIniLineLimit = 254;
 constexpr std::size_t kGatewayLineLimit = 126;
 

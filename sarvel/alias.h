@@ -8,6 +8,8 @@
 
 namespace sarvel {
 
+// Lines are read 126 characters at a time, each read looked at as a line of
+// its own: the rest of a longer line may match as a line by itself.
 constexpr std::size_t kAliasLineLimit = 126;
 
 // The upper-cased target for recipient `s`, or empty when ALIASES is

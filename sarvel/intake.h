@@ -13,6 +13,10 @@
 
 namespace sarvel {
 
+// Header lines are looked at in reads of at most 255 characters, the rest
+// of a longer line as a line of its own (a "To:" after the 255th character
+// of a line is a To: line); body lines are copied in reads of at most 254,
+// which leaves long lines whole in the spool.
 constexpr std::size_t kHeaderChunk = 255;
 constexpr std::size_t kBodyChunk = 254;
 

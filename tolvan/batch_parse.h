@@ -12,6 +12,12 @@
 
 namespace tolvan {
 
+// A line is one read of at most 126 characters; the rest of a longer line
+// is a line of its own, judged by its own first characters.  Lines are not
+// to be read whole: a header line of exactly 126 characters is followed by
+// a line of its LF alone, which is the blank line that starts the body (so
+// the header lines after it go into the body), and the rest of a long
+// Newsgroups line names no newsgroups.
 constexpr std::size_t kBatchLineLimit = 126;
 
 // The number of "#! rnews" lines from the reader's position to its end.

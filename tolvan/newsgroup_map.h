@@ -15,6 +15,8 @@
 
 namespace tolvan {
 
+// A map line is one read of at most 254 characters; the rest of a longer
+// line is taken apart as a line of its own.
 constexpr std::size_t kMapLineLimit = 254;
 constexpr std::size_t kSubtypeWidth = 7;
 
