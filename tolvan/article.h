@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/packet.h"
-
 namespace tolvan {
 
-constexpr std::size_t kGroupWidth = 127;                // one newsgroup name
-constexpr std::size_t kMaxGroups = 50;                  // names kept from a Newsgroups line
-constexpr std::int64_t kMaxArticle = drell::kMaxBody;  // bytes of staged body
+constexpr std::size_t kGroupWidth = 127;  // one newsgroup name
+constexpr std::size_t kMaxGroups = 50;    // names kept from a Newsgroups line
 
 struct article_header {
   std::string fromname;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/directory_name.h"
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/program_dir.h"
@@ -11,7 +12,7 @@
 #include "platform/run_lock.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
-#include "tolvan/article_post.h"
+#include "tolvan/article_staging.h"
 #include "tolvan/batch_parse.h"
 #include "tolvan/config_dat.h"
 #include "tolvan/flush_list.h"
@@ -19,52 +20,6 @@
 
 namespace tolvan {
 namespace {
-
-// Stages each article's body in a temporary article file and posts it.
-class article_stager : public article_sink {
- public:
-  article_stager(run_state& st, flush_list& touched) : st_(st), touched_(touched) {}
-
-  void begin_body() override {
-    tmp_ = st_.temp.create(temp_candidates(st_.tmp_env, st_.tempdir));
-    if (!tmp_.writer) cannot_open();
-    staged_ = 0;
-  }
-
-  void body_line(std::string_view line) override {
-    // Once the body is over the limit its article is skipped, so the rest
-    // of it is only counted, not written.
-    if (staged_ <= kMaxArticle && !tmp_.writer->write(line)) cannot_write();
-    staged_ += static_cast<std::int64_t>(line.size()) + (!line.empty() && line.back() == '\n' ? 1 : 0);
-  }
-
-  void end_body(const article_header& header) override {
-    if (!tmp_.writer->close()) cannot_write();
-    tmp_.writer.reset();
-    if (staged_ > kMaxArticle) {
-      dos::print("Message too big, skipping.\n");
-      return;  // the file stays until the sweep
-    }
-    auto body = dos::BinaryFile::open_made(tmp_.host);
-    if (!body) cannot_open();
-    post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
-    body.reset();
-    st_.temp.remove(tmp_);
-  }
-
- private:
-  [[noreturn]] void cannot_open() const {
-    drell::fail(drell::format("Could not open temporary file %s. Exiting.\n", tmp_.name.c_str()));
-  }
-  [[noreturn]] void cannot_write() const {
-    drell::fail(drell::format("Could not write temporary file %s. Exiting.\n", tmp_.name.c_str()));
-  }
-
-  run_state& st_;
-  flush_list& touched_;
-  temp_file tmp_;
-  std::int64_t staged_ = 0;  // bytes of the body as staged, line ends as CR LF
-};
 
 [[noreturn]] void cannot_read(const std::string& name) {
   drell::fail(drell::format("Could not read %s, exiting.\n", name.c_str()));
@@ -83,7 +38,7 @@ void data_file_pass(run_state& st, const std::string& data_name) {
 
   const long count = count_articles(*batch);
   if (batch->failed() || !batch->rewind()) cannot_read(data_name);
-  if (st.logging != 0) {
+  if (drell::logging_on(st.logging)) {
     dos::print(drell::format("Reading %ld articles from %s\n", count, data_name.c_str()));
   }
 
@@ -113,7 +68,7 @@ void data_file_pass(run_state& st, const std::string& data_name) {
 }
 
 void sweep(const std::string& tempdir) {
-  const std::string prefix = directory_prefix(tempdir);
+  const std::string prefix = drell::directory_prefix(tempdir);
   dos::DirSearch leftovers(prefix + "TMP*.$$$");
   std::string name;
   while (leftovers.next(name)) dos::remove_file(prefix + name);

@@ -3,34 +3,21 @@
 // articles, posted, and deleted with its companions once its packets are
 // on disk; leftover article files are swept after each gateway that had
 // batches.
+//
+// A batch goes through the folder in this order: the driver finds it in
+// the spool, batch_parse.h cuts it into articles, article_staging.h stages
+// each article's body in a temporary file, and article_post.h appends its
+// packets to the packet files (common/packet_file.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "common/gateway_config.h"
-#include "common/packet_file.h"
-#include "platform/file_calls.h"
-#include "tolvan/article.h"
-#include "tolvan/temp_name.h"
+#include "tolvan/run_state.h"
 
 namespace tolvan {
-
-// What lives for the whole run.
-struct run_state {
-  std::string path;                    // program directory
-  std::uint16_t logging = 0;
-  std::uint16_t gatenum = 0;
-  drell::gateway_rec gateway;          // the gateway being worked
-  std::string tempdir;                 // from CONFIG.DAT
-  std::optional<std::string> tmp_env;  // the TMP variable, when set
-  std::int16_t pkt_num = 1;            // current packet file number, never reset
-  article_header header;               // carried from article to article
-  drell::packet_file_memory packet_files;  // what the run checked of them
-  dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
-  temp_names temp;                     // the article files' names
-};
 
 // The whole run after start-up, for the program started as `argv0`, with
 // `tmp_env` the value of TMP.  Stops with fatal_error on a failure.  Only

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "common/directory_name.h"
 #include "platform/ascii.h"
 #include "platform/dir_list.h"
 #include "platform/dos_name.h"
@@ -68,7 +69,7 @@ void temp_names::take(directory& d, unsigned n) {
 temp_file temp_names::create(const std::vector<std::string>& candidates) {
   temp_file result;
   for (const std::string& dir : candidates) {
-    const std::string prefix = directory_prefix(dir);
+    const std::string prefix = drell::directory_prefix(dir);
     directory& d = dirs_[prefix];
     if (!d.known && !learn(prefix, d)) {
       // Names unknown: each is tried, a name taken in any letter case found

@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/directory_name.h"
 #include "platform/text_writer.h"
 
 namespace tolvan {
 
 constexpr unsigned kLastTempNumber = 65534;
-
-// The candidate directories are made prefixes of the names by this rule.
-using drell::directory_prefix;
 
 // The candidate directories in the order they are tried.
 std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env, const std::string& tempdir);

@@ -1,0 +1,47 @@
+#include "tolvan/article_staging.h"
+
+#include "common/fatal.h"
+#include "common/format.h"
+#include "common/packet.h"
+#include "platform/binary_file.h"
+#include "platform/console.h"
+#include "tolvan/article_post.h"
+
+namespace tolvan {
+
+void article_stager::begin_body() {
+  tmp_ = st_.temp.create(temp_candidates(st_.tmp_env, st_.tempdir));
+  if (!tmp_.writer) cannot_open();
+  staged_ = 0;
+}
+
+void article_stager::body_line(std::string_view line) {
+  // Once the body is over the limit its article is skipped, so the rest
+  // of it is only counted, not written.
+  if (staged_ <= drell::kMaxBody && !tmp_.writer->write(line)) cannot_write();
+  staged_ += static_cast<std::int64_t>(line.size()) + (!line.empty() && line.back() == '\n' ? 1 : 0);
+}
+
+void article_stager::end_body(const article_header& header) {
+  if (!tmp_.writer->close()) cannot_write();
+  tmp_.writer.reset();
+  if (staged_ > drell::kMaxBody) {
+    dos::print("Message too big, skipping.\n");
+    return;  // the file stays until the sweep
+  }
+  auto body = dos::BinaryFile::open_made(tmp_.host);
+  if (!body) cannot_open();
+  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
+  body.reset();
+  st_.temp.remove(tmp_);
+}
+
+void article_stager::cannot_open() const {
+  drell::fail(drell::format("Could not open temporary file %s. Exiting.\n", tmp_.name.c_str()));
+}
+
+void article_stager::cannot_write() const {
+  drell::fail(drell::format("Could not write temporary file %s. Exiting.\n", tmp_.name.c_str()));
+}
+
+}  // namespace tolvan

@@ -1,0 +1,41 @@
+// Staging the articles of a batch as it is cut (batch_parse.h): each body
+// is written to a new temporary article file TMPn.$$$ (temp_name.h) in text
+// mode, so its lines end in CR LF; an article of at most 32000 bytes is then
+// posted from that file (article_post.h), which is deleted afterwards.  A
+// larger article is skipped with "Message too big, skipping.", and its
+// file stays until the sweep after the gateway.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tolvan/article.h"
+#include "tolvan/batch_parse.h"
+#include "tolvan/flush_list.h"
+#include "tolvan/run_state.h"
+#include "tolvan/temp_name.h"
+
+namespace tolvan {
+
+class article_stager : public article_sink {
+ public:
+  // Posts with what the run keeps in `st`; every packet file appended to is
+  // noted in `touched`.  Stops the program (fatal_error) when an article
+  // file cannot be made, written or opened again.
+  article_stager(run_state& st, flush_list& touched) : st_(st), touched_(touched) {}
+
+  void begin_body() override;
+  void body_line(std::string_view line) override;
+  void end_body(const article_header& header) override;
+
+ private:
+  [[noreturn]] void cannot_open() const;
+  [[noreturn]] void cannot_write() const;
+
+  run_state& st_;
+  flush_list& touched_;
+  temp_file tmp_;
+  std::int64_t staged_ = 0;  // bytes of the body as staged, line ends as CR LF
+};
+
+}  // namespace tolvan
