@@ -76,6 +76,8 @@ void load_gateway_line(std::string_view line, gateway_rec& gateway) {
 }
 
 void read_ini(const std::string& path, std::uint16_t& logging) {
+  // read_ini has words of its own for a missing TAMB.INI; the GATEWAY
+  // readers share theirs.
   IniFile ini(path, kIniLineLimit, "Could not open %s!\n");
   if (!ini.found_section()) return;
   std::string_view line;

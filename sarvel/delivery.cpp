@@ -29,6 +29,8 @@ bool reserved_name(std::string_view user) {
 void append_log(const std::string& path, const std::string& logmsg) {
   std::string name = path + "DRELL.LOG";
   auto log = dos::AppendFile::open(name);
+  // Without a full stop, unlike the other messages: the words are kept as
+  // they are.
   if (!log) drell::fail(drell::format("Could not open %s, exiting\n", name.c_str()));
   if (!log->write(dos::to_dos_text(logmsg)) || !log->commit(false)) {
     drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));

@@ -20,6 +20,8 @@ std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt
   return drell::format("%sP%d.NET", gateway.netdir.c_str(), static_cast<int>(pkt_num));
 }
 
+// The message names LOCAL.NET whatever the packet file's number: these are
+// the words that sysops and their scripts look for.
 [[noreturn]] void cannot_open(const drell::gateway_rec& gateway) {
   drell::fail(drell::format("Could not open LOCAL.NET in directory %s Exiting\n", gateway.netdir.c_str()));
 }
@@ -62,8 +64,12 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const article_h
                                group.c_str()));
     } else {
       pktheader.main_type = drell::kPostNamed;
+      // The map is looked up a second time for the subtype's text, not taken
+      // from the first answer: every lookup reads the map afresh and prints
+      // its own complaint, so a newsgroup whose lookup fails is reported
+      // twice, as sysops know it.  Keep both calls.
       subtype_alpha = drell::fit(find_subtype(path, group), kSubtypeWidth);
-      if (ascii::istarts_with(subtype_alpha, "NONE")) continue;
+      if (ascii::istarts_with(subtype_alpha, "NONE")) continue;  // also NONEWS, none, ...
       dos::print(drell::format("Posting to subtype %s (%s)\n", subtype_alpha.c_str(), group.c_str()));
     }
 
