@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "platform/dos_name.h"
-#include "platform/fd_io.h"
+#include "platform/file_ops.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 namespace {
@@ -43,14 +44,6 @@ int open_or_create(const std::string& host, bool& created) {
   }
 }
 
-int lock(int fd, int how) {
-  int rc;
-  do {
-    rc = ::flock(fd, how);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-
 }  // namespace
 
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
@@ -60,7 +53,7 @@ std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& c
   if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (lock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
@@ -97,9 +90,8 @@ bool AppendFile::cut_back(std::int64_t size) {
 }
 
 bool AppendFile::flush_buffer() {
-  if (ok_ && !buffer_.empty()) ok_ = write_all(calls_, fd_, buffer_.data(), buffer_.size());
-  if (ok_) size_ += static_cast<std::int64_t>(buffer_.size());
-  buffer_.clear();
+  const std::size_t gathered = buffer_.size();
+  if (flush_gathered(calls_, fd_, buffer_, ok_)) size_ += static_cast<std::int64_t>(gathered);
   return ok_;
 }
 
@@ -164,7 +156,7 @@ std::unique_ptr<WrittenFile> AppendFile::commit_unsynced() {
   int fd = fd_;
   fd_ = -1;
   std::unique_ptr<WrittenFile> written(new WrittenFile(fd, host_, created_, id_, calls_));
-  if (lock(fd, LOCK_UN) != 0) {
+  if (lock_file(fd, LOCK_UN) != 0) {
     // The lock would be held until the later flush: flush now instead.
     if (!written->sync()) return nullptr;
   }
@@ -200,26 +192,6 @@ bool WrittenFile::sync(bool with_directory) {
 
 bool WrittenFile::sync_directory() { return sync_directory_of(host_, calls_); }
 
-namespace {
-
-std::string directory_of(const std::string& host_path) {
-  std::string::size_type slash = host_path.rfind('/');
-  return slash == std::string::npos ? std::string(".")
-         : slash == 0                ? std::string("/")
-                                     : host_path.substr(0, slash);
-}
-
-}  // namespace
-
 std::string WrittenFile::directory() const { return directory_of(host_); }
-
-bool sync_directory_of(const std::string& host_path, FileCalls& calls) {
-  const std::string dir = directory_of(host_path);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = calls.fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
 
 }  // namespace dos

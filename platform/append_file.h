@@ -141,7 +141,4 @@ class WrittenFile {
   FileCalls& calls_;
 };
 
-// Flushes the directory that holds `host_path` to disk.  False on failure.
-bool sync_directory_of(const std::string& host_path, FileCalls& calls = system_file_calls());
-
 }  // namespace dos

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fd_io.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 

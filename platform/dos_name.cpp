@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/ascii.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 namespace {
@@ -21,11 +22,6 @@ std::unordered_map<std::string, std::string>& directory_cache() {
 bool exists(const std::string& host) {
   struct stat st;
   return ::lstat(host.c_str(), &st) == 0;
-}
-
-bool is_directory(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The entry of `dir` (a host directory ending in '/', or empty for the
@@ -57,7 +53,7 @@ std::string scan_entry(const std::string& dir, const std::string& component, boo
   }
   ::closedir(d);
   if (!found) return component;
-  directory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && is_directory(dir + best));
+  directory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && host_is_directory(dir + best));
   return best;
 }
 
@@ -80,7 +76,7 @@ std::string resolve_slashed_directory(const std::string& dir) {
   if (dir.empty() || dir == "/") return dir;
   auto& cache = directory_cache();
   if (auto it = cache.find(dir); it != cache.end()) return it->second;
-  if (is_directory(dir)) {
+  if (host_is_directory(dir)) {
     cache.emplace(dir, dir);
     return dir;
   }
@@ -106,7 +102,7 @@ std::string resolve_slashed_directory(const std::string& dir) {
     std::string component = dir.substr(start, end - start);
     bool directory = false;
     if (component.empty() || component == "." || component == "..") {
-      directory = resolved && is_directory(host + component + "/");
+      directory = resolved && host_is_directory(host + component + "/");
     } else if (resolved) {
       component = scan_entry(host, component, directory);
     }

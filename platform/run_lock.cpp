@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_name.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 
@@ -15,11 +16,7 @@ RunLock::Outcome RunLock::take(std::string_view dir, std::unique_ptr<RunLock>& l
   std::string host = resolve(std::string(dir) + ".");
   int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Outcome::unavailable;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
+  if (lock_file(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
     ::close(fd);
     return held ? Outcome::held : Outcome::unavailable;

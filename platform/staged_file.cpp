@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "platform/dos_name.h"
-#include "platform/fd_io.h"
+#include "platform/file_ops.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 namespace {
@@ -19,14 +20,6 @@ constexpr unsigned kTries = 1000;
 std::string directory_part(const std::string& host) {
   std::string::size_type slash = host.rfind('/');
   return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-}
-
-bool sync_dir(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ StagedFile::Outcome StagedFile::publish(std::string_view name) {
   published_ = true;
   ::unlink(path_.c_str());
   path_ = std::move(target);
-  if (!sync_dir(dir_)) {
+  if (!sync_directory_of(path_)) {
     failed_with(errno);
     return Outcome::failed;
   }

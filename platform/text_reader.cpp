@@ -12,7 +12,7 @@
 #endif
 
 #include "platform/dos_name.h"
-#include "platform/fd_io.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 namespace {

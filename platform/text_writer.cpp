@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_name.h"
-#include "platform/fd_io.h"
+#include "platform/internal/fd_io.h"
 
 namespace dos {
 namespace {
@@ -32,11 +32,7 @@ TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool TextWriter::flush() {
-  if (ok_) ok_ = write_all(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  return ok_;
-}
+bool TextWriter::flush() { return flush_gathered(system_file_calls(), fd_, buffer_, ok_); }
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
@@ -74,16 +70,6 @@ std::string to_dos_text(std::string_view text) {
   out.reserve(text.size() + text.size() / 16 + 2);
   append_dos_text(out, text);
   return out;
-}
-
-bool remove_file(std::string_view name) {
-  std::string host;
-  return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) == 0;
-}
-
-bool delete_file(std::string_view name, FileCalls& calls) {
-  std::string host = resolve(name);
-  return calls.unlink(host.c_str()) == 0 || errno == ENOENT;
 }
 
 }  // namespace dos

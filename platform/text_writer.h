@@ -1,12 +1,11 @@
-// A new file written in DOS text mode: every LF written becomes CR LF.
+// DOS text mode writing: a new file written so that every LF becomes
+// CR LF, and the same rule for a text at hand.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/file_calls.h"
 
 namespace dos {
 
@@ -48,11 +47,5 @@ class TextWriter {
 void append_dos_text(std::string& out, std::string_view text);
 // The same as a text of its own.
 std::string to_dos_text(std::string_view text);
-
-// Deletes a file (unlink of the resolved name).  False when it could not.
-bool remove_file(std::string_view name);
-// Deletes a file that must not stay: true when it is gone afterwards (it
-// was deleted, or it was not there), false when it could not be deleted.
-bool delete_file(std::string_view name, FileCalls& calls = system_file_calls());
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/dir_list.h"
 #include "platform/dos_name.h"
+#include "platform/file_ops.h"
 
 namespace tolvan {
 namespace {

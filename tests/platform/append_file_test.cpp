@@ -162,13 +162,6 @@ TEST(AppendFile, ShortWriteCutsTheFileBackAndFails) {
   EXPECT_EQ(read_file(dir / "P.NET").size(), 100u);
 }
 
-TEST(SyncDirectory, FlushesTheDirectoryOfAFile) {
-  TempDir dir;
-  write_file(dir / "f", "x");
-  EXPECT_TRUE(dos::sync_directory_of(dir / "f"));
-  EXPECT_FALSE(dos::sync_directory_of(dir / "nodir/f"));
-}
-
 TEST(AppendFile, ReadsBackAndCutsBackBeforeWriting) {
   TempDir dir;
   write_file(dir / "P.NET", "0123456789");

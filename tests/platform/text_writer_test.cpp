@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -96,29 +95,6 @@ TEST(TextWriter, CreatesInTheResolvedDirectoryUnderTheNameAsBuilt) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(file_exists(dir / "tmp/TMP2.$$$"));
-}
-
-TEST(RemoveFile, DeletesByDosNameAndReportsFailure) {
-  TempDir dir;
-  write_file(dir / "spool/d.dat", "x");
-  EXPECT_TRUE(dos::remove_file(dir / "SPOOL\\D.DAT"));
-  EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
-  EXPECT_FALSE(dos::remove_file(dir / "SPOOL\\D.DAT"));
-  EXPECT_FALSE(dos::remove_file(dir / "SPOOL"));  // a directory is not a file
-  EXPECT_FALSE(dos::remove_file(""));
-}
-
-TEST(DeleteFile, GoneAfterwardsIsSuccessRefusedIsNot) {
-  TempDir dir;
-  write_file(dir / "spool/d.dat", "x");
-  test_support::FailingCalls calls;
-  calls.fail_unlink = true;
-  EXPECT_FALSE(dos::delete_file(dir / "SPOOL\\D.DAT", calls));
-  EXPECT_TRUE(file_exists(dir / "spool/d.dat"));
-  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));
-  EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
-  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));  // already gone
-  EXPECT_FALSE(dos::delete_file(dir / "SPOOL"));         // a directory stays
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "common/directory_name.h"
 #include "platform/binary_file.h"
 #include "platform/dir_search.h"
-#include "platform/file_kind.h"
+#include "platform/file_ops.h"
 
 namespace pktview {
 

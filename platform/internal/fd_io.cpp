@@ -1,6 +1,7 @@
-#include "platform/fd_io.h"
+#include "platform/internal/fd_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,25 @@ bool write_all(FileCalls& calls, int fd, const char* p, std::size_t left) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool flush_gathered(FileCalls& calls, int fd, std::string& buffer, bool& ok) {
+  if (ok && !buffer.empty()) ok = write_all(calls, fd, buffer.data(), buffer.size());
+  buffer.clear();
+  return ok;
+}
+
+int lock_file(int fd, int how) {
+  int rc;
+  do {
+    rc = ::flock(fd, how);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+bool host_is_directory(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace dos
