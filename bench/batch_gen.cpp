@@ -11,15 +11,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/random.h"
+
 namespace {
 
-std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-std::uint32_t next(std::uint32_t bound) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return static_cast<std::uint32_t>(state % bound);
-}
+bench::random_source chance(0x9E3779B97F4A7C15ULL);
+std::uint32_t next(std::uint32_t bound) { return chance.next(bound); }
 
 const char* const kWords[] = {
     "the", "of", "and", "a", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as",

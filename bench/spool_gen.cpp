@@ -25,16 +25,12 @@
 #include <string>
 
 #include "bench/plan.h"
+#include "bench/random.h"
 
 namespace {
 
-std::uint64_t state = 0x2545F4914F6CDD1DULL;
-std::uint32_t next(std::uint32_t bound) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return static_cast<std::uint32_t>(state % bound);
-}
+bench::random_source chance(0x2545F4914F6CDD1DULL);
+std::uint32_t next(std::uint32_t bound) { return chance.next(bound); }
 
 std::string group_name(std::uint32_t i) {
   std::string name = "bench.area";
