@@ -2,12 +2,16 @@
 
 #include "platform/text_reader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fuzz {
 namespace {
@@ -46,6 +50,22 @@ std::string text_mode(std::string_view bytes) {
 const std::string& private_dir() {
   static removed_at_exit dir;
   return dir.path;
+}
+
+std::string read_back(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  check(d != nullptr, "cannot read a directory");
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
 }
 
 void write_whole(const std::string& path, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -16,6 +17,12 @@ const std::string& private_dir();
 
 // Writes `bytes` to `path`, replacing what was there; aborts on failure.
 void write_whole(const std::string& path, std::string_view bytes);
+
+// The whole content of a file; empty when it cannot be read.
+std::string read_back(const std::string& path);
+
+// The names in a directory but "." and ".."; aborts when it cannot be read.
+std::vector<std::string> entries(const std::string& dir);
 
 // Sends standard output to /dev/null: the code under test prints its
 // messages there, and libFuzzer reports on standard error.

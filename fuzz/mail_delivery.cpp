@@ -11,8 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/fatal.h"
@@ -44,11 +42,6 @@ const bbs& the_bbs() {
     return s;
   }();
   return b;
-}
-
-std::string read_back(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -83,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string packet_file = b.net + "P28.NET";
-  const std::string bytes = read_back(packet_file);
+  const std::string bytes = fuzz::read_back(packet_file);
   ::unlink(packet_file.c_str());
   const drell::packet_run run = drell::split_packets(bytes);
   fuzz::check(run.whole, "P28.NET is not a run of whole packets");

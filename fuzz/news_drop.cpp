@@ -8,7 +8,6 @@
 // article; for compressed input a batch, or one framed article whose line
 // gives its size.  Files are limited to 16 MB, so that a small input that
 // unpacks to a huge one stops on a failed write.
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,17 +62,6 @@ const std::string& spool() {
   return dir;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  fuzz::check(d != nullptr, "cannot read the spool directory");
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  return names;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // A batch, or one framed article whose "#! rnews N" line gives its size.
@@ -103,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const drell::fatal_error& e) {
     message = e.message;
   }
-  const std::vector<std::string> names = entries(dir);
+  const std::vector<std::string> names = fuzz::entries(dir);
   if (!message.empty() || path.empty()) {
     fuzz::check(names.empty(), "a drop that stopped or had nothing to spool left a file");
     fuzz::check(message.empty() || starts_with(message, "Unknown batch type \"") ||

@@ -8,17 +8,12 @@
 // NUL of at most 32000 bytes; no more packets than the batch has articles
 // times 50 newsgroups; the data file is deleted unless it holds bytes but
 // no "#! rnews" line and gave no packet.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "common/fatal.h"
 #include "common/packet_reader.h"
@@ -51,22 +46,6 @@ const bbs& the_bbs() {
     return s;
   }();
   return b;
-}
-
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  fuzz::check(d != nullptr, "cannot read a directory of the BBS");
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  return names;
-}
-
-std::string read_back(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void check_text(const std::string& text) {
@@ -123,15 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::size_t packets = 0;
-  for (const std::string& name : entries(b.net)) {
-    packets += check_packet_file(read_back(b.net + name));
+  for (const std::string& name : fuzz::entries(b.net)) {
+    packets += check_packet_file(fuzz::read_back(b.net + name));
     ::unlink((b.net + name).c_str());
   }
   fuzz::check(packets <= static_cast<std::size_t>(articles + 1) * tolvan::kMaxGroups, "more packets than articles allow");
   const bool kept = ::access(batch.c_str(), F_OK) == 0;
   fuzz::check(kept == (articles == 0 && packets == 0 && size > 0), "a data file kept or deleted against the rule");
   ::unlink(batch.c_str());
-  fuzz::check(entries(b.tmp).empty() || articles > 0, "article files left behind");
-  for (const std::string& name : entries(b.tmp)) ::unlink((b.tmp + name).c_str());
+  fuzz::check(fuzz::entries(b.tmp).empty() || articles > 0, "article files left behind");
+  for (const std::string& name : fuzz::entries(b.tmp)) ::unlink((b.tmp + name).c_str());
   return 0;
 }

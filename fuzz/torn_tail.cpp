@@ -16,8 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,11 +129,6 @@ new_packet make_packet(std::uint16_t main_type, std::string_view subject) {
   return p;
 }
 
-std::string read_back(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void append(const std::string& name, drell::packet_file_memory& memory, const new_packet& p) {
   std::unique_ptr<dos::AppendFile> file;
   try {
@@ -165,9 +158,9 @@ void check_open(std::string_view input) {
   const new_packet first = make_packet(drell::kPostNamed, "first");
   const new_packet second = make_packet(drell::kMailByNumber, "second");
   append(name, memory, first);
-  fuzz::check(read_back(name) == kept + first.bytes(), "the open changed more than a torn tail");
+  fuzz::check(fuzz::read_back(name) == kept + first.bytes(), "the open changed more than a torn tail");
   append(name, memory, second);
-  const std::string now = read_back(name);
+  const std::string now = fuzz::read_back(name);
   fuzz::check(now == kept + first.bytes() + second.bytes(), "the second packet did not land behind the first");
   const bool foreign = !r.torn && r.whole_end < input.size();
   if (!foreign) {
