@@ -34,6 +34,9 @@ class packet_file_memory {
                const std::array<char, kHeaderSize>& header, bool foreign);
   // A packet with `header` was appended to `file` at `at`.
   void appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header);
+  // Nothing is kept of `file` any more (a full file the run has moved on
+  // from): a later open looks at it from its start again.
+  void forget(const dos::AppendFile& file) { files_.erase(file.id()); }
 
  private:
   struct known {

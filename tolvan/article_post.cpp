@@ -36,6 +36,10 @@ std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_r
     auto local = drell::open_packet_file(name, packet_files);
     if (!local) cannot_open(gateway);
     if (local->size() <= kPacketFileFull) return local;
+    // Full: the run moves on and never comes back to it, so what it knew
+    // of the file goes, and the run's memory stays flat however many files
+    // it fills.
+    packet_files.forget(*local);
     local->commit(false);  // nothing was written: only closes the file
     pkt_num = static_cast<std::int16_t>(pkt_num + 1);
   }

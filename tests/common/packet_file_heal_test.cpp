@@ -126,6 +126,15 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   EXPECT_EQ(calls.preads, 1);
   EXPECT_TRUE(file->commit(false));
 
+  // Forgotten: looked at from its start again, and found whole.
+  memory.forget(*file);
+  calls.preads = 0;
+  out.clear();
+  file = open_printing(name, memory, calls, out);
+  EXPECT_GE(calls.preads, 302);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(file->commit(false));
+
   // The file was emptied and filled again behind the run's back: looked at
   // from its start.
   const std::string other = packet_bytes(2, 0, 13, 26, 0, std::string("GEN\0\0\r\n\r\n", 9) + std::string(300, 'o'));
