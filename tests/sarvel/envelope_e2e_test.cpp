@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "sarvel/command_line.h"
 #include "tests/support/packet_bytes.h"
+#include "tests/support/sarvel_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,11 +27,10 @@ std::string packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned m
   return test_support::packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
 }
 
-class Envelope : public ::testing::Test {
+class Envelope : public test_support::SarvelRun {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    SarvelRun::SetUp();
     test_support::make_dirs(net + "other");
   }
 
@@ -43,29 +43,9 @@ class Envelope : public ::testing::Test {
 
   test_support::run_result run(const std::vector<std::string>& args, const std::string& input,
                                long long limit = -1) {
-    before = dos::now();
-    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", input, {"TZ=UTC"}, "", limit, args});
-    after = dos::now();
-    return r;
+    return run_sarvel(args, input, limit);
   }
 
-  std::string stamped(std::string text) const {
-    for (std::int64_t t = before; t <= after; ++t) {
-      const std::string stamp = dos::local_time_stamp(t);
-      for (auto at = text.find(stamp); at != std::string::npos; at = text.find(stamp, at)) {
-        text.replace(at, stamp.size(), "<stamp>");
-      }
-    }
-    return text;
-  }
-
-  std::string undated(const std::string& file) const { return test_support::undated(file, before, after); }
-
-  test_support::TempDir dir;
-  std::string prog = dir / "bbs/";
-  std::string net = dir / "net/";
-  std::string NET = ascii::to_upper(net);
-  std::int64_t before = 0, after = 0;
 };
 
 // What a mail transport hands over: display names, a Cc, an outsider.

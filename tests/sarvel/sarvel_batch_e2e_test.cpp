@@ -13,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "tests/support/packet_bytes.h"
+#include "tests/support/sarvel_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,11 +21,10 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 
-class SarvelBatch : public ::testing::Test {
+class SarvelBatch : public test_support::SarvelRun {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    SarvelRun::SetUp();
     test_support::make_dirs(net + "b");
   }
 
@@ -35,21 +35,7 @@ class SarvelBatch : public ::testing::Test {
   }
 
   test_support::run_result run(const std::string& to, long long limit = -1) {
-    before = dos::now();
-    auto r = test_support::run_program(SARVEL_BIN,
-                                       {prog + "sarvel", "From: ann\nTo: " + to + "\n\n" + body, {"TZ=UTC"}, "", limit});
-    after = dos::now();
-    return r;
-  }
-
-  std::string stamped(std::string text) const {
-    for (std::int64_t t = before; t <= after; ++t) {
-      const std::string stamp = dos::local_time_stamp(t);
-      for (auto at = text.find(stamp); at != std::string::npos; at = text.find(stamp, at)) {
-        text.replace(at, stamp.size(), "<stamp>");
-      }
-    }
-    return text;
+    return run_sarvel({}, "From: ann\nTo: " + to + "\n\n" + body, limit);
   }
 
   // The users that the packets of a file are addressed to, by name.
@@ -67,11 +53,7 @@ class SarvelBatch : public ::testing::Test {
     return text;
   }
 
-  test_support::TempDir dir;
-  std::string prog = dir / "bbs/";
-  std::string net = dir / "net/";
   std::string body = std::string(300, 'x') + "\n";
-  std::int64_t before = 0, after = 0;
 };
 
 TEST_F(SarvelBatch, EachFileGetsItsPacketsInOrderAndEveryLineIsReported) {

@@ -13,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "tests/support/packet_bytes.h"
+#include "tests/support/sarvel_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,11 +27,10 @@ std::string packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned m
   return test_support::packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
 }
 
-class Sarvel : public ::testing::Test {
+class Sarvel : public test_support::SarvelRun {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    SarvelRun::SetUp();
     test_support::make_dirs(net + "other");
   }
 
@@ -44,31 +44,8 @@ class Sarvel : public ::testing::Test {
   }
 
   test_support::run_result run(const std::string& input, long long limit = -1) {
-    before = dos::now();
-    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", input, {"TZ=UTC"}, "", limit});
-    after = dos::now();
-    return r;
+    return run_sarvel({}, input, limit);
   }
-
-  // The text with every time stamp of the run replaced by "<stamp>".
-  std::string stamped(std::string text) const {
-    for (std::int64_t t = before; t <= after; ++t) {
-      const std::string stamp = dos::local_time_stamp(t);
-      for (auto at = text.find(stamp); at != std::string::npos; at = text.find(stamp, at)) {
-        text.replace(at, stamp.size(), "<stamp>");
-      }
-    }
-    return text;
-  }
-
-  // A packet file with every `daten` checked to lie in the run and zeroed.
-  std::string undated(const std::string& file) const { return test_support::undated(file, before, after); }
-
-  test_support::TempDir dir;
-  std::string prog = dir / "bbs/";
-  std::string net = dir / "net/";
-  std::string NET = ascii::to_upper(net);  // as messages name it
-  std::int64_t before = 0, after = 0;
 };
 
 const char kMessage[] =
