@@ -77,8 +77,8 @@ class PrivatePostfix {
 };
 
 // Runs argv[0] with the arguments after it and `input` on standard input,
-// in this process's environment; kills it after `seconds`.  Status -1 when
-// it was killed or died by a signal.
+// in this process's environment; kills it, and what it started, after
+// `seconds`.  Status -1 when it was killed or died by a signal.
 run_result run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds);
 
 }  // namespace test_support
