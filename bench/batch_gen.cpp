@@ -15,7 +15,7 @@
 
 namespace {
 
-bench::random_source chance(0x9E3779B97F4A7C15ULL);
+bench::RandomSource chance(0x9E3779B97F4A7C15ULL);
 std::uint32_t next(std::uint32_t bound) { return chance.next(bound); }
 
 const char* const kWords[] = {

@@ -49,9 +49,9 @@ std::string packed(const std::string& data, bool gzip) {
   return out;
 }
 
-class memory_source : public newsdrop::byte_source {
+class MemorySource : public newsdrop::ByteSource {
  public:
-  explicit memory_source(const std::string& data) : data_(data) {}
+  explicit MemorySource(const std::string& data) : data_(data) {}
   long read(char* data, std::size_t size) override {
     const std::size_t n = std::min(size, data_.size() - at_);
     std::memcpy(data, data_.data() + at_, n);
@@ -70,8 +70,8 @@ void unpack(benchmark::State& state, bool gzip) {
   const std::string data = packed(text, gzip);
   static char block[64 * 1024];
   for (auto _ : state) {
-    memory_source in(data);
-    newsdrop::unpacked_source out(in);
+    MemorySource in(data);
+    newsdrop::UnpackedSource out(in);
     long total = 0, n;
     while ((n = out.read(block, sizeof block)) > 0) total += n;
     if (n < 0 || total != static_cast<long>(text.size())) state.SkipWithError("unpack failed");

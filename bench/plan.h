@@ -8,22 +8,22 @@
 
 namespace bench {
 
-enum group_kind : std::uint8_t {
-  group_numbered,  // one lookup, posted
-  group_named,     // two lookups, posted
-  group_none,      // two lookups, the entry says NONE
-  group_unmapped,  // two lookups through the whole map
+enum GroupKind : std::uint8_t {
+  kGroupNumbered,  // one lookup, posted
+  kGroupNamed,     // two lookups, posted
+  kGroupNone,      // two lookups, the entry says NONE
+  kGroupUnmapped,  // two lookups through the whole map
 };
 
 #pragma pack(push, 1)
-struct batch_record {
+struct BatchRecord {
   std::uint32_t articles;
 };
-struct article_record {
+struct ArticleRecord {
   std::uint32_t staged;  // bytes of the staged body, line ends as CR LF
   std::uint8_t groups;
 };
-struct group_record {
+struct GroupRecord {
   std::uint8_t kind;
   std::uint16_t texts;  // payload bytes before the body
 };

@@ -6,9 +6,9 @@
 
 namespace bench {
 
-class random_source {
+class RandomSource {
  public:
-  explicit random_source(std::uint64_t seed) : state_(seed) {}
+  explicit RandomSource(std::uint64_t seed) : state_(seed) {}
 
   // A number from 0 to bound - 1.
   std::uint32_t next(std::uint32_t bound) {

@@ -29,7 +29,7 @@
 
 namespace {
 
-bench::random_source chance(0x2545F4914F6CDD1DULL);
+bench::RandomSource chance(0x2545F4914F6CDD1DULL);
 std::uint32_t next(std::uint32_t bound) { return chance.next(bound); }
 
 std::string group_name(std::uint32_t i) {
@@ -111,14 +111,14 @@ int main(int argc, char** argv) {
         if (g > 0) groups += ',';
         groups += group_name(k);
         if (k >= map_lines) {
-          kinds += static_cast<char>(bench::group_unmapped);
+          kinds += static_cast<char>(bench::kGroupUnmapped);
         } else if (subtype_of(k) == "NONE") {
-          kinds += static_cast<char>(bench::group_none);
+          kinds += static_cast<char>(bench::kGroupNone);
         } else if (subtype_of(k)[0] == 'G') {
-          kinds += static_cast<char>(bench::group_named);
+          kinds += static_cast<char>(bench::kGroupNamed);
           subtypes[g] = subtype_of(k);
         } else {
-          kinds += static_cast<char>(bench::group_numbered);
+          kinds += static_cast<char>(bench::kGroupNumbered);
         }
       }
       std::string body;
@@ -143,15 +143,15 @@ int main(int argc, char** argv) {
       article.append("Lines: ").append(std::to_string(lines)).append("\n\n").append(body);
       batch.append("#! rnews ").append(std::to_string(article.size())).append("\n").append(article);
 
-      bench::article_record rec{};
+      bench::ArticleRecord rec{};
       rec.staged = static_cast<std::uint32_t>(staged);
       rec.groups = static_cast<std::uint8_t>(n);
       records.append(reinterpret_cast<const char*>(&rec), sizeof rec);
       const std::uint16_t texts = static_cast<std::uint16_t>(from.size() + subject.size() + date.size() + 5);
       for (std::uint32_t g = 0; g < n; ++g) {
-        bench::group_record gr{};
+        bench::GroupRecord gr{};
         gr.kind = static_cast<std::uint8_t>(kinds[g]);
-        gr.texts = static_cast<std::uint16_t>(texts + (gr.kind == bench::group_named ? subtypes[g].size() + 1 : 0));
+        gr.texts = static_cast<std::uint16_t>(texts + (gr.kind == bench::kGroupNamed ? subtypes[g].size() + 1 : 0));
         records.append(reinterpret_cast<const char*>(&gr), sizeof gr);
       }
       ++in_batch;
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     write(dir / "spool" / (std::string(name) + ".DAT"), batch);
     write(dir / "spool" / (std::string(name) + ".XQT"), "rnews\n");
     bytes += batch.size();
-    bench::batch_record br{};
+    bench::BatchRecord br{};
     br.articles = in_batch;
     plan.write(reinterpret_cast<const char*>(&br), sizeof br);
     plan.write(records.data(), static_cast<std::streamsize>(records.size()));

@@ -68,7 +68,7 @@ void write_all(int fd, const char* p, std::size_t n, const std::string& what) {
   }
 }
 
-struct floor_run {
+struct FloorRun {
   std::string dir;
   std::string map_name;
   std::string tmp_dir;
@@ -130,7 +130,7 @@ struct floor_run {
     }
   }
 
-  void article(const bench::article_record& a, const bench::group_record* groups) {
+  void article(const bench::ArticleRecord& a, const bench::GroupRecord* groups) {
     std::string name = tmp_dir + "TMP" + std::to_string(leftovers) + ".$$$";
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) die(name);
@@ -145,10 +145,10 @@ struct floor_run {
     int tmp = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (tmp < 0) die(name);
     for (std::uint8_t g = 0; g < a.groups; ++g) {
-      const bench::group_record& gr = groups[g];
-      lookup(gr.kind != bench::group_unmapped);
-      if (gr.kind != bench::group_numbered) lookup(gr.kind != bench::group_unmapped);
-      if (gr.kind == bench::group_none || gr.kind == bench::group_unmapped) continue;
+      const bench::GroupRecord& gr = groups[g];
+      lookup(gr.kind != bench::kGroupUnmapped);
+      if (gr.kind != bench::kGroupNumbered) lookup(gr.kind != bench::kGroupUnmapped);
+      if (gr.kind == bench::kGroupNone || gr.kind == bench::kGroupUnmapped) continue;
       std::printf("Posting to subtype %u (bench.area%u.talk)\n", 100u + g, 100u + g);
       post(tmp, a.staged, gr.texts);
     }
@@ -157,7 +157,7 @@ struct floor_run {
   }
 
   void batch(const std::string& data_name, const char*& plan) {
-    bench::batch_record b;
+    bench::BatchRecord b;
     std::memcpy(&b, plan, sizeof b);
     plan += sizeof b;
     int fd = ::open(data_name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -173,12 +173,12 @@ struct floor_run {
       if (i == 0 || i * chunks / b.articles != (i - 1) * chunks / b.articles) {
         if (::read(fd, buf, sizeof buf) < 0) die(data_name);
       }
-      bench::article_record a;
+      bench::ArticleRecord a;
       std::memcpy(&a, plan, sizeof a);
       plan += sizeof a;
-      std::vector<bench::group_record> groups(a.groups);
-      std::memcpy(groups.data(), plan, a.groups * sizeof(bench::group_record));
-      plan += a.groups * sizeof(bench::group_record);
+      std::vector<bench::GroupRecord> groups(a.groups);
+      std::memcpy(groups.data(), plan, a.groups * sizeof(bench::GroupRecord));
+      plan += a.groups * sizeof(bench::GroupRecord);
       article(a, groups.data());
     }
     while (::read(fd, buf, sizeof buf) > 0) {
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
-  floor_run run;
+  FloorRun run;
   run.dir = std::string(argv[1]) + "/";
   run.map_name = run.dir + "bbs/NEWS.LST";
   run.tmp_dir = run.dir + "tmp/";

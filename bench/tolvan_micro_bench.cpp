@@ -13,14 +13,14 @@
 
 namespace {
 
-struct scratch {
-  scratch() {
+struct Scratch {
+  Scratch() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvan-bench-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ + "/";
   }
-  ~scratch() {
+  ~Scratch() {
     for (const char* f : {"NEWS.LST", "D.DAT"}) ::unlink((dir + f).c_str());
     ::rmdir(dir.c_str());
   }
@@ -31,7 +31,7 @@ struct scratch {
 };
 
 void BM_find_subtype(benchmark::State& state) {
-  scratch s;
+  Scratch s;
   const int lines = static_cast<int>(state.range(0));
   std::string map;
   for (int i = 0; i < lines; ++i) map += std::to_string(i + 1) + " bench.area" + std::to_string(i) + ".talk\r\n";
@@ -41,16 +41,16 @@ void BM_find_subtype(benchmark::State& state) {
 }
 BENCHMARK(BM_find_subtype)->Arg(100)->Arg(500);
 
-class null_sink : public tolvan::article_sink {
+class NullSink : public tolvan::ArticleSink {
  public:
   void begin_body() override {}
   void body_line(std::string_view line) override { bytes += line.size(); }
-  void end_body(const tolvan::article_header&) override {}
+  void end_body(const tolvan::ArticleHeader&) override {}
   std::size_t bytes = 0;
 };
 
 void BM_parse_batch(benchmark::State& state) {
-  scratch s;
+  Scratch s;
   std::string batch;
   for (int a = 0; a < 1000; ++a) {
     batch += "#! rnews 500\nFrom: user@site\nNewsgroups: bench.a,bench.b\nSubject: number " + std::to_string(a) +
@@ -60,8 +60,8 @@ void BM_parse_batch(benchmark::State& state) {
   s.write("D.DAT", batch);
   for (auto _ : state) {
     auto in = dos::TextReader::open(s.dir + "D.DAT");
-    tolvan::article_header h;
-    null_sink sink;
+    tolvan::ArticleHeader h;
+    NullSink sink;
     tolvan::parse_batch(*in, h, sink);
     benchmark::DoNotOptimize(sink.bytes);
   }

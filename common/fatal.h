@@ -9,11 +9,11 @@
 
 namespace drell {
 
-struct fatal_error {
+struct FatalError {
   std::string message;
 };
 
-[[noreturn]] inline void fail(std::string message) { throw fatal_error{std::move(message)}; }
+[[noreturn]] inline void fail(std::string message) { throw FatalError{std::move(message)}; }
 
 // The frame of every program's main: runs `work`, which gives the exit
 // status; when it stops on a failure, `report` is given the message and
@@ -23,7 +23,7 @@ int run_to_exit(Work&& work, int failed, Report&& report) {
   int status;
   try {
     status = work();
-  } catch (const fatal_error& e) {
+  } catch (const FatalError& e) {
     report(e.message);
     status = failed;
   }

@@ -5,7 +5,7 @@
 //
 // Every reader opens the file, reads it from its first line and closes it
 // again; nothing is cached.  A reader that cannot open the file stops the
-// program (fatal_error).
+// program (FatalError).
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ constexpr std::size_t kHeaderSize = 24;
 // whose body is larger is dropped ("Message too big, skipping.").
 constexpr std::int64_t kMaxBody = 32000;
 
-enum main_types : std::uint16_t {
+enum MainType : std::uint16_t {
   kMailByNumber = 2,
   kPostNumbered = 3,
   kMailByName = 7,

@@ -17,7 +17,7 @@ void check_text(std::vector<std::string>& faults, const char* what, std::string_
 
 }  // namespace
 
-std::vector<std::string> packet_faults(const decoded_packet& p) {
+std::vector<std::string> packet_faults(const DecodedPacket& p) {
   std::vector<std::string> faults;
   const tambheader& h = p.header;
   if (!is_known_main_type(h.main_type)) faults.push_back("main_type " + std::to_string(h.main_type) + " is no known kind");

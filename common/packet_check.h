@@ -13,6 +13,6 @@ namespace drell {
 
 // The faults of one packet, each as a short phrase ("the subject holds a
 // CR"); none for a well-formed packet.
-std::vector<std::string> packet_faults(const decoded_packet& packet);
+std::vector<std::string> packet_faults(const DecodedPacket& packet);
 
 }  // namespace drell

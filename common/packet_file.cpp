@@ -9,11 +9,11 @@
 
 namespace drell {
 
-std::int64_t packet_file_memory::unchecked_from(dos::AppendFile& file) const {
+std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
   auto it = files_.find(file.id());
   const std::int64_t size = file.size();
   if (it == files_.end() || size < 0 || static_cast<std::uint64_t>(size) < it->second.end) return 0;
-  const known& k = it->second;
+  const Known& k = it->second;
   if (k.header_at >= 0) {
     std::array<char, kHeaderSize> now{};
     if (!file.read_at(k.header_at, now.data(), now.size()) || now != k.header) return 0;
@@ -21,9 +21,9 @@ std::int64_t packet_file_memory::unchecked_from(dos::AppendFile& file) const {
   return k.foreign ? -1 : static_cast<std::int64_t>(k.end);
 }
 
-void packet_file_memory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
+void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
                                  const std::array<char, kHeaderSize>& header, bool foreign) {
-  known& k = files_[file.id()];
+  Known& k = files_[file.id()];
   k.end = end;
   if (header_at >= 0) {
     k.header_at = header_at;
@@ -34,15 +34,15 @@ void packet_file_memory::checked(const dos::AppendFile& file, std::uint64_t end,
   k.foreign = foreign;
 }
 
-void packet_file_memory::appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header) {
-  known& k = files_[file.id()];
+void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header) {
+  Known& k = files_[file.id()];
   k.end = static_cast<std::uint64_t>(at) + kHeaderSize + header.length;
   k.header_at = at;
   k.header = encode_header(header);
   k.foreign = false;
 }
 
-std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, packet_file_memory& memory,
+std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
                                                   dos::FileCalls& calls) {
   auto file = dos::AppendFile::open(name, calls);
   if (!file) return nullptr;
@@ -51,7 +51,7 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, packe
   if (from < 0 || from == size) return file;
   if (size < 0) fail(format("Could not read %s, exiting.\n", name.c_str()));
 
-  tail_scan scan;
+  TailScan scan;
   std::array<char, kHeaderSize> last{};
   auto read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
     return file->read_at(static_cast<std::int64_t>(offset), data, n);

@@ -21,7 +21,7 @@ namespace drell {
 // that point stay as they were, and a later open needs to look only at
 // what others added since.  A file that shrank, or whose last known packet
 // header is no longer where it was, is looked at from its start again.
-class packet_file_memory {
+class PacketFileMemory {
  public:
   // The offset from which `file` (open and locked) still has to be checked,
   // or -1 when nothing in it can ever be a torn tail (it holds bytes that
@@ -39,22 +39,22 @@ class packet_file_memory {
   void forget(const dos::AppendFile& file) { files_.erase(file.id()); }
 
  private:
-  struct known {
+  struct Known {
     std::uint64_t end = 0;
     std::int64_t header_at = -1;
     std::array<char, kHeaderSize> header{};
     bool foreign = false;
   };
-  std::map<dos::FileId, known> files_;
+  std::map<dos::FileId, Known> files_;
 };
 
 // Opens the packet file `name` (as built) for appending one packet, under
 // its lock, and cuts away a torn packet at its end (see torn_tail.h),
 // printing "Cut back a partial packet at the end of %s.\n" with `name`.
-// nullptr when the file cannot be opened.  Stops the program (fatal_error)
+// nullptr when the file cannot be opened.  Stops the program (FatalError)
 // when the file cannot be read back ("Could not read %s, exiting.\n") or
 // cut back ("Could not write to %s, exiting.\n"); nothing is appended then.
-std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, packet_file_memory& memory,
+std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
                                                   dos::FileCalls& calls = dos::system_file_calls());
 
 // Writes the header, the payload texts and `body_size` bytes of body, read

@@ -14,7 +14,7 @@ bool take(std::string_view& rest, std::string_view terminator, std::string& out)
 
 }  // namespace
 
-void split_payload(std::string_view payload, decoded_packet& p) {
+void split_payload(std::string_view payload, DecodedPacket& p) {
   std::string_view rest = payload;
   bool ok = true;
   if (has_addressing_text(p.header.main_type)) ok = take(rest, std::string_view("\0", 1), p.addressing);
@@ -25,13 +25,13 @@ void split_payload(std::string_view payload, decoded_packet& p) {
   p.well_formed = ok;
 }
 
-packet_run split_packets(std::string_view file) {
-  packet_run run;
+PacketRun split_packets(std::string_view file) {
+  PacketRun run;
   std::size_t at = 0;
   while (file.size() - at >= kHeaderSize) {
     tambheader h = decode_header(file.data() + at);
     if (h.length > file.size() - at - kHeaderSize) break;
-    decoded_packet p;
+    DecodedPacket p;
     p.header = h;
     p.offset = at;
     split_payload(file.substr(at + kHeaderSize, h.length), p);

@@ -10,7 +10,7 @@
 
 namespace drell {
 
-struct decoded_packet {
+struct DecodedPacket {
   tambheader header;
   std::size_t offset = 0;   // where its header starts in the file
   std::string addressing;   // recipient or subtype name (main types 7, 26)
@@ -21,17 +21,17 @@ struct decoded_packet {
   bool well_formed = true;  // the payload splits by its layout
 };
 
-struct packet_run {
-  std::vector<decoded_packet> packets;
+struct PacketRun {
+  std::vector<DecodedPacket> packets;
   // The file is a run of whole packets: it ends right after the last
   // payload byte of its last packet.
   bool whole = true;
   std::size_t trailing = 0;  // bytes after the last whole packet
 };
 
-packet_run split_packets(std::string_view file);
+PacketRun split_packets(std::string_view file);
 
 // The texts and body of one payload, by the layout of its main type.
-void split_payload(std::string_view payload, decoded_packet& packet);
+void split_payload(std::string_view payload, DecodedPacket& packet);
 
 }  // namespace drell

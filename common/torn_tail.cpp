@@ -21,8 +21,8 @@ bool plausible_header_start(const char* h, std::size_t size) {
   return true;
 }
 
-bool scan_tail(std::uint64_t from, std::uint64_t size, const read_at_fn& read_at, tail_scan& r) {
-  r = tail_scan{};
+bool scan_tail(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& r) {
+  r = TailScan{};
   r.whole_end = std::min(from, size);
   std::uint64_t at = r.whole_end;
   char h[kHeaderSize];
@@ -47,8 +47,8 @@ bool scan_tail(std::uint64_t from, std::uint64_t size, const read_at_fn& read_at
   return true;
 }
 
-tail_scan scan_tail(std::string_view file) {
-  tail_scan r;
+TailScan scan_tail(std::string_view file) {
+  TailScan r;
   scan_tail(0, file.size(), [&](std::uint64_t offset, char* data, std::size_t n) {
     std::memcpy(data, file.data() + offset, n);
     return true;

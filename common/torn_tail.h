@@ -29,21 +29,21 @@ namespace drell {
 // whole is plausible.
 bool plausible_header_start(const char* bytes, std::size_t size);
 
-struct tail_scan {
+struct TailScan {
   std::uint64_t whole_end = 0;      // where the run of whole plausible packets ends
   std::int64_t last_header_at = -1; // where the last packet of the run starts; -1: none
   bool torn = false;                // the bytes from whole_end on are a torn packet
 };
 
 // Reads exactly `size` bytes at `offset` into `data`; false on failure.
-using read_at_fn = std::function<bool(std::uint64_t offset, char* data, std::size_t size)>;
+using ReadAtFn = std::function<bool(std::uint64_t offset, char* data, std::size_t size)>;
 
 // The rule over a file of `size` bytes whose first `from` bytes are known
 // to be a run of whole plausible packets (0: nothing is known), read
 // through `read_at`.  False when a read failed.
-bool scan_tail(std::uint64_t from, std::uint64_t size, const read_at_fn& read_at, tail_scan& result);
+bool scan_tail(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& result);
 
 // The rule over the whole of a file's bytes.
-tail_scan scan_tail(std::string_view file);
+TailScan scan_tail(std::string_view file);
 
 }  // namespace drell

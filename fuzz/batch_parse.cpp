@@ -16,7 +16,7 @@
 
 namespace {
 
-class checking_sink : public tolvan::article_sink {
+class CheckingSink : public tolvan::ArticleSink {
  public:
   void begin_body() override {
     fuzz::check(!open_, "a body opened inside a body");
@@ -28,7 +28,7 @@ class checking_sink : public tolvan::article_sink {
     fuzz::check(fuzz::free_of(line, std::string_view("\0", 1)), "a body line holds a NUL");
     body_bytes += line.size();
   }
-  void end_body(const tolvan::article_header& h) override {
+  void end_body(const tolvan::ArticleHeader& h) override {
     fuzz::check(open_, "a body ended that was not opened");
     open_ = false;
     ++bodies;
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(batch != nullptr, "the batch cannot be opened");
   const long count = tolvan::count_articles(*batch);
   fuzz::check(batch->rewind(), "the batch cannot be rewound");
-  tolvan::article_header header;
-  checking_sink sink;
+  tolvan::ArticleHeader header;
+  CheckingSink sink;
   fuzz::check(tolvan::parse_batch(*batch, header, sink), "the parse of a regular file failed");
   fuzz::check(count >= 0 && sink.bodies <= count + 1, "more bodies than \"#! rnews\" lines plus one");
   fuzz::check(sink.body_bytes <= size, "more body bytes than the batch holds");

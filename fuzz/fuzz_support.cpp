@@ -26,9 +26,9 @@ std::string make_private_dir() {
   return templ + "/";
 }
 
-struct removed_at_exit {
+struct RemovedAtExit {
   std::string path = make_private_dir();
-  ~removed_at_exit() {
+  ~RemovedAtExit() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
@@ -48,7 +48,7 @@ std::string text_mode(std::string_view bytes) {
 }  // namespace
 
 const std::string& private_dir() {
-  static removed_at_exit dir;
+  static RemovedAtExit dir;
   return dir.path;
 }
 

@@ -51,7 +51,7 @@ bool runs(F f) {
   try {
     f();
     return true;
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     fuzz::check(e.message == "Could not find [DRELL] section in TAMB.INI, exiting.\n",
                 "a reader stopped on a readable TAMB.INI");
     return false;

@@ -25,13 +25,13 @@
 
 namespace {
 
-struct bbs {
+struct Bbs {
   std::string dir, net;
 };
 
-const bbs& the_bbs() {
-  static const bbs b = [] {
-    bbs s;
+const Bbs& the_bbs() {
+  static const Bbs b = [] {
+    Bbs s;
     s.dir = fuzz::private_dir();
     s.net = s.dir + "net/";
     fuzz::check(::mkdir(s.net.c_str(), 0700) == 0, "cannot make the network directory");
@@ -48,20 +48,20 @@ const bbs& the_bbs() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::quiet_stdout();
-  const bbs& b = the_bbs();
+  const Bbs& b = the_bbs();
   const std::string name = b.dir + "MESSAGE";
   fuzz::write_whole(name, fuzz::as_text(data, size));
   auto in = dos::TextReader::open(name);
   fuzz::check(in != nullptr, "the message cannot be opened");
 
-  sarvel::delivery_state st;
+  sarvel::DeliveryState st;
   st.path = b.dir;
-  sarvel::message msg;
+  sarvel::Message msg;
   sarvel::read_header(*in, msg);
   auto tmp = dos::BinaryFile::anonymous();
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = 0;
-  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::spool_result::ok, "the spool of a regular file failed");
+  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk, "the spool of a regular file failed");
   if (spooled > drell::kMaxBody) return 0;  // dropped whole: nothing to deliver
   msg.tmpsize = static_cast<std::uint16_t>(spooled);
   std::string body(static_cast<std::size_t>(spooled), '\0');
@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     drell::read_ini(st.path, st.logging);
     sarvel::deliver_all(st, msg, *tmp);
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     fuzz::check(false, ("the delivery stopped: " + e.message).c_str());
   }
 
   const std::string packet_file = b.net + "P28.NET";
   const std::string bytes = fuzz::read_back(packet_file);
   ::unlink(packet_file.c_str());
-  const drell::packet_run run = drell::split_packets(bytes);
+  const drell::PacketRun run = drell::split_packets(bytes);
   fuzz::check(run.whole, "P28.NET is not a run of whole packets");
   fuzz::check(run.packets.size() == msg.toname.size(), "not one packet per recipient");
-  for (const drell::decoded_packet& p : run.packets) {
+  for (const drell::DecodedPacket& p : run.packets) {
     const drell::tambheader& h = p.header;
     fuzz::check(p.well_formed, "a packet whose payload does not split");
     fuzz::check((h.main_type == drell::kMailByNumber && h.touser != 0) ||

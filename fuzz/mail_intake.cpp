@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto in = dos::TextReader::open(name);
   fuzz::check(in != nullptr, "the message cannot be opened");
 
-  sarvel::message msg;
+  sarvel::Message msg;
   sarvel::read_header(*in, msg);
   check_value(msg.fromname);
   check_value(msg.subject);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto tmp = dos::BinaryFile::anonymous();
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = -1;
-  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::spool_result::ok, "the spool of a regular file failed");
+  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk, "the spool of a regular file failed");
   const std::int64_t kept = tmp->size();
   fuzz::check(spooled >= 0 && kept >= 0 && kept <= spooled, "the spool holds more than was counted");
   if (spooled <= drell::kMaxBody) fuzz::check(kept == spooled, "a body within the limit is not spooled whole");

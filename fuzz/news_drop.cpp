@@ -33,9 +33,9 @@ namespace {
 constexpr rlim_t kFileLimit = 16 << 20;
 
 // The input, handed over in blocks of an odd size.
-class memory_source : public newsdrop::byte_source {
+class MemorySource : public newsdrop::ByteSource {
  public:
-  explicit memory_source(std::string_view bytes) : bytes_(bytes) {}
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   long read(char* data, std::size_t size) override {
     const std::size_t n = std::min({size, bytes_.size() - at_, std::size_t{777}});
     std::memcpy(data, bytes_.data() + at_, n);
@@ -84,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::quiet_stdout();
   const std::string& dir = spool();
   const std::string_view input = fuzz::as_text(data, size);
-  memory_source in(input);
+  MemorySource in(input);
   std::string path, message;
   try {
     path = newsdrop::drop_batch(in, dir);
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     message = e.message;
   }
   const std::vector<std::string> names = fuzz::entries(dir);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     starts_with(message, "Could not unpack standard input: ") || starts_with(message, "Could not write "),
                 "a drop stopped with an unexpected message");
     fuzz::check(!message.empty() || size == 0 || newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize)).form ==
-                                                     newsdrop::input_form::compressed,
+                                                     newsdrop::InputForm::kCompressed,
                 "plain input that spooled nothing");
     return 0;
   }
@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ifstream file(path, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ::unlink(path.c_str());
-  const newsdrop::input_head head = newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize));
-  if (head.form == newsdrop::input_form::plain) {
+  const newsdrop::InputHead head = newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize));
+  if (head.form == newsdrop::InputForm::kPlain) {
     const std::string expected = newsdrop::is_batch(input) ? std::string(input)
                                                            : newsdrop::rnews_line(static_cast<long long>(size)) + std::string(input);
     fuzz::check(content == expected, "plain input not spooled as it came, or not framed");

@@ -26,13 +26,13 @@
 
 namespace {
 
-struct bbs {
+struct Bbs {
   std::string dir, net, spool, tmp;
 };
 
-const bbs& the_bbs() {
-  static const bbs b = [] {
-    bbs s;
+const Bbs& the_bbs() {
+  static const Bbs b = [] {
+    Bbs s;
     s.dir = fuzz::private_dir();
     s.net = s.dir + "net/";
     s.spool = s.dir + "spool/";
@@ -63,9 +63,9 @@ void check_body(const std::string& body) {
 
 // Checks the packets of one file; returns their number.
 std::size_t check_packet_file(const std::string& bytes) {
-  const drell::packet_run run = drell::split_packets(bytes);
+  const drell::PacketRun run = drell::split_packets(bytes);
   fuzz::check(run.whole, "a packet file that is not a run of whole packets");
-  for (const drell::decoded_packet& p : run.packets) {
+  for (const drell::DecodedPacket& p : run.packets) {
     const drell::tambheader& h = p.header;
     fuzz::check(p.well_formed, "a packet whose payload does not split");
     fuzz::check(h.tosys == 1 && h.fromsys == 28 && h.touser == 0 && h.fromuser == 0 && h.list_len == 0 && h.method == 0,
@@ -85,7 +85,7 @@ std::size_t check_packet_file(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::quiet_stdout();
-  const bbs& b = the_bbs();
+  const Bbs& b = the_bbs();
   const std::string batch = b.spool + "D0001.DAT";
   fuzz::write_whole(batch, fuzz::as_text(data, size));
   long articles = 0;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   try {
     tolvan::run(b.dir + "tolvan", b.tmp);
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     fuzz::check(false, ("the run stopped: " + e.message).c_str());
   }
 

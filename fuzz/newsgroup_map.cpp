@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string subtype;
   try {
     subtype = tolvan::find_subtype(path, newsgroup);
-  } catch (const drell::fatal_error&) {
+  } catch (const drell::FatalError&) {
     fuzz::check(false, "the lookup stopped on a readable map");
   }
   if (subtype == "NONE") return 0;

@@ -20,9 +20,9 @@
 namespace {
 
 void check_split(std::string_view file) {
-  drell::packet_run run = drell::split_packets(file);
+  drell::PacketRun run = drell::split_packets(file);
   std::size_t at = 0;
-  for (const drell::decoded_packet& p : run.packets) {
+  for (const drell::DecodedPacket& p : run.packets) {
     fuzz::check(p.offset == at, "a packet that does not start where the one before ends");
     fuzz::check(file.size() - at >= drell::kHeaderSize && p.header.length <= file.size() - at - drell::kHeaderSize,
                 "a packet that reaches past the end of the file");
@@ -76,9 +76,9 @@ void check_round_trip(std::string_view input) {
   auto header = drell::encode_header(h);
   const std::string file = std::string(header.data(), header.size()) + texts + body;
 
-  drell::packet_run run = drell::split_packets(file);
+  drell::PacketRun run = drell::split_packets(file);
   fuzz::check(run.whole && run.packets.size() == 1, "a built packet does not split as one whole packet");
-  const drell::decoded_packet& p = run.packets[0];
+  const drell::DecodedPacket& p = run.packets[0];
   fuzz::check(p.header == h && p.well_formed, "a built packet's header or layout changed");
   if (drell::has_addressing_text(h.main_type)) fuzz::check(p.addressing == addressing, "addressing text changed");
   fuzz::check(p.subject == subject && p.sender == sender && p.date == date && p.body == body,

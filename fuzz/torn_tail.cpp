@@ -35,9 +35,9 @@ constexpr std::size_t kThroughMainType = 10;
 bool plausible_whole(const char* h) { return drell::plausible_header_start(h, drell::kHeaderSize); }
 
 // The scan from `from`, through a reader that checks every read.
-drell::tail_scan scan_from(std::string_view file, std::uint64_t from, std::size_t& reads) {
+drell::TailScan scan_from(std::string_view file, std::uint64_t from, std::size_t& reads) {
   reads = 0;
-  drell::tail_scan r;
+  drell::TailScan r;
   const bool ok = drell::scan_tail(from, file.size(), [&](std::uint64_t offset, char* data, std::size_t n) {
     fuzz::check(offset >= from && n <= drell::kHeaderSize && n <= file.size() && offset <= file.size() - n,
                 "a read outside the unchecked part of the file, or longer than a header");
@@ -56,7 +56,7 @@ void check_rule(std::string_view file) {
     }
   }
 
-  const drell::tail_scan r = drell::scan_tail(file);
+  const drell::TailScan r = drell::scan_tail(file);
   fuzz::check(r.whole_end <= file.size(), "the run ends past the file");
 
   // The run, walked header by header from byte 0.
@@ -88,7 +88,7 @@ void check_rule(std::string_view file) {
   if (!starts.empty()) froms.push_back(starts[starts.size() / 2]);
   for (std::uint64_t from : froms) {
     std::size_t reads = 0;
-    const drell::tail_scan s = scan_from(file, from, reads);
+    const drell::TailScan s = scan_from(file, from, reads);
     const std::uint64_t start = std::min<std::uint64_t>(from, file.size());
     fuzz::check(s.whole_end == std::max(r.whole_end, start) && s.torn == (from <= r.whole_end && r.torn),
                 "a scan from a packet boundary ends elsewhere");
@@ -100,15 +100,15 @@ void check_rule(std::string_view file) {
   // Healed, the file has no torn tail and is whole up to what follows it.
   if (r.torn) {
     const std::string_view healed = file.substr(0, r.whole_end);
-    const drell::tail_scan h = drell::scan_tail(healed);
+    const drell::TailScan h = drell::scan_tail(healed);
     fuzz::check(!h.torn && h.whole_end == healed.size(), "a healed file still has a tail");
-    const drell::packet_run split = drell::split_packets(healed);
+    const drell::PacketRun split = drell::split_packets(healed);
     fuzz::check(split.whole && split.packets.size() == starts.size(), "a healed file does not split whole");
   }
 }
 
 // One packet as a writer appends it.
-struct new_packet {
+struct NewPacket {
   drell::tambheader header;
   std::string texts;
   std::string body;
@@ -118,8 +118,8 @@ struct new_packet {
   }
 };
 
-new_packet make_packet(std::uint16_t main_type, std::string_view subject) {
-  new_packet p;
+NewPacket make_packet(std::uint16_t main_type, std::string_view subject) {
+  NewPacket p;
   p.texts = drell::payload_texts(main_type, "GEN", subject, "ann@host", "Mon, 1 Jan 2001");
   p.body = "line one\r\nline two\r\n";
   p.header.tosys = 1;
@@ -129,11 +129,11 @@ new_packet make_packet(std::uint16_t main_type, std::string_view subject) {
   return p;
 }
 
-void append(const std::string& name, drell::packet_file_memory& memory, const new_packet& p) {
+void append(const std::string& name, drell::PacketFileMemory& memory, const NewPacket& p) {
   std::unique_ptr<dos::AppendFile> file;
   try {
     file = drell::open_packet_file(name, memory);
-  } catch (const drell::fatal_error&) {
+  } catch (const drell::FatalError&) {
     fuzz::check(false, "the open of a readable packet file stopped");
   }
   fuzz::check(file != nullptr, "the packet file cannot be opened");
@@ -151,12 +151,12 @@ void check_open(std::string_view input) {
   ::setenv("TMPDIR", dir.c_str(), 1);
   const std::string name = dir + "P1.NET";
   fuzz::write_whole(name, input);
-  const drell::tail_scan r = drell::scan_tail(input);
+  const drell::TailScan r = drell::scan_tail(input);
   const std::string kept(r.torn ? input.substr(0, r.whole_end) : input);
 
-  drell::packet_file_memory memory;  // one run's knowledge, as in one program run
-  const new_packet first = make_packet(drell::kPostNamed, "first");
-  const new_packet second = make_packet(drell::kMailByNumber, "second");
+  drell::PacketFileMemory memory;  // one run's knowledge, as in one program run
+  const NewPacket first = make_packet(drell::kPostNamed, "first");
+  const NewPacket second = make_packet(drell::kMailByNumber, "second");
   append(name, memory, first);
   fuzz::check(fuzz::read_back(name) == kept + first.bytes(), "the open changed more than a torn tail");
   append(name, memory, second);
@@ -164,7 +164,7 @@ void check_open(std::string_view input) {
   fuzz::check(now == kept + first.bytes() + second.bytes(), "the second packet did not land behind the first");
   const bool foreign = !r.torn && r.whole_end < input.size();
   if (!foreign) {
-    const drell::tail_scan after = drell::scan_tail(now);
+    const drell::TailScan after = drell::scan_tail(now);
     fuzz::check(!after.torn && after.whole_end == now.size(), "a file of whole packets has a tail after two appends");
   }
 }

@@ -24,10 +24,10 @@ std::string shown(std::string_view line) {
 
 bool is_batch(std::string_view head) { return drell::is_rnews_line(head); }
 
-input_head classify_input(std::string_view head) {
-  input_head h;
+InputHead classify_input(std::string_view head) {
+  InputHead h;
   if (starts_with(head, "\x1f\x9d") || starts_with(head, "\x1f\x8b") || starts_with(head, "BZh")) {
-    h.form = input_form::compressed;
+    h.form = InputForm::kCompressed;
     return h;
   }
   if (!starts_with(head, "#!") || is_batch(head)) return h;
@@ -37,13 +37,13 @@ input_head classify_input(std::string_view head) {
   if (lf != std::string_view::npos) {
     for (std::string_view name : kUnbatch) {
       if (line == name) {
-        h.form = input_form::compressed;
+        h.form = InputForm::kCompressed;
         h.skip = lf + 1;
         return h;
       }
     }
   }
-  h.form = input_form::unknown;
+  h.form = InputForm::kUnknown;
   h.command = shown(line);
   return h;
 }

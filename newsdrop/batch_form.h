@@ -8,14 +8,14 @@
 
 namespace newsdrop {
 
-enum class input_form {
-  plain,       // a batch or an article as it stands
-  compressed,  // compress, gzip or bzip2 data
-  unknown,     // a "#!" line that names no form read here
+enum class InputForm {
+  kPlain,       // a batch or an article as it stands
+  kCompressed,  // compress, gzip or bzip2 data
+  kUnknown,     // a "#!" line that names no form read here
 };
 
-struct input_head {
-  input_form form = input_form::plain;
+struct InputHead {
+  InputForm form = InputForm::kPlain;
   std::size_t skip = 0;   // bytes of the unbatch line before the data
   std::string command;    // the "#!" line of an unknown form, for the message
 };
@@ -28,7 +28,7 @@ constexpr std::size_t kHeadSize = 256;
 // announce compressed data after them; the magic numbers of compress
 // (1F 9D), gzip (1F 8B) and bzip2 ("BZh") mark bare compressed data; a
 // "#! rnews" line, or no "#!" line at all, is plain text.
-input_head classify_input(std::string_view head);
+InputHead classify_input(std::string_view head);
 
 // A plain text is a batch when it begins with "#! rnews" (in any letter
 // case, as the importer reads it); otherwise it is one article.

@@ -8,13 +8,13 @@
 
 namespace newsdrop {
 
-long input_source::read(char* data, std::size_t size) {
+long InputSource::read(char* data, std::size_t size) {
   long n = dos::read_standard_input(data, size);
   if (n < 0) error_ = std::strerror(errno);
   return n;
 }
 
-bool peeking_source::peek(std::size_t size, std::string_view& head) {
+bool PeekingSource::peek(std::size_t size, std::string_view& head) {
   head_.erase(0, at_);
   at_ = 0;
   char block[512];
@@ -28,9 +28,9 @@ bool peeking_source::peek(std::size_t size, std::string_view& head) {
   return true;
 }
 
-void peeking_source::skip(std::size_t size) { at_ = std::min(head_.size(), at_ + size); }
+void PeekingSource::skip(std::size_t size) { at_ = std::min(head_.size(), at_ + size); }
 
-long peeking_source::read(char* data, std::size_t size) {
+long PeekingSource::read(char* data, std::size_t size) {
   if (at_ < head_.size()) {
     std::size_t n = std::min(size, head_.size() - at_);
     std::memcpy(data, head_.data() + at_, n);

@@ -7,9 +7,9 @@
 
 namespace newsdrop {
 
-class byte_source {
+class ByteSource {
  public:
-  virtual ~byte_source() = default;
+  virtual ~ByteSource() = default;
   // Up to `size` bytes: the count read, 0 at the end, -1 on a failure
   // (see error()).
   virtual long read(char* data, std::size_t size) = 0;
@@ -18,7 +18,7 @@ class byte_source {
 };
 
 // Standard input, byte for byte.
-class input_source : public byte_source {
+class InputSource : public ByteSource {
  public:
   long read(char* data, std::size_t size) override;
   std::string error() const override { return error_; }
@@ -28,9 +28,9 @@ class input_source : public byte_source {
 };
 
 // Another source whose first bytes can be looked at before they are read.
-class peeking_source : public byte_source {
+class PeekingSource : public ByteSource {
  public:
-  explicit peeking_source(byte_source& in) : in_(in) {}
+  explicit PeekingSource(ByteSource& in) : in_(in) {}
 
   // The first `size` bytes not yet read, fewer only when the source ends
   // first; false on a failure.
@@ -42,7 +42,7 @@ class peeking_source : public byte_source {
   std::string error() const override { return in_.error(); }
 
  private:
-  byte_source& in_;
+  ByteSource& in_;
   std::string head_;
   std::size_t at_ = 0;  // first byte of head_ not yet read
 };

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr unsigned kNameTries = 10000;
 
-[[noreturn]] void cannot_read(const byte_source& in, const char* what) {
+[[noreturn]] void cannot_read(const ByteSource& in, const char* what) {
   drell::fail(drell::format("Could not %s standard input: %s.\n", what, in.error().c_str()));
 }
 
@@ -28,7 +28,7 @@ constexpr unsigned kNameTries = 10000;
 
 // Copies the rest of `in` to `out`; the count of bytes copied.
 template <typename Sink>
-long long copy(byte_source& in, const char* what, Sink&& out) {
+long long copy(ByteSource& in, const char* what, Sink&& out) {
   static char block[kBlock];
   long long total = 0;
   for (;;) {
@@ -62,27 +62,27 @@ drell::gateway_rec choose_gateway(const std::string& path, const std::optional<s
   drell::fail(drell::format("No GATEWAY line for %s in %sTAMB.INI.\n", domain->c_str(), path.c_str()));
 }
 
-std::string drop_batch(byte_source& input, const std::string& spooldir) {
-  peeking_source raw(input);
+std::string drop_batch(ByteSource& input, const std::string& spooldir) {
+  PeekingSource raw(input);
   std::string_view head;
   if (!raw.peek(kHeadSize, head)) cannot_read(raw, "read");
-  const input_head form = classify_input(head);
-  if (form.form == input_form::unknown) {
+  const InputHead form = classify_input(head);
+  if (form.form == InputForm::kUnknown) {
     drell::fail(drell::format("Unknown batch type \"%s\" on standard input.\n", form.command.c_str()));
   }
   raw.skip(form.skip);
 
-  std::unique_ptr<unpacked_source> unpacked;
-  if (form.form == input_form::compressed) unpacked = std::make_unique<unpacked_source>(raw);
+  std::unique_ptr<UnpackedSource> unpacked;
+  if (form.form == InputForm::kCompressed) unpacked = std::make_unique<UnpackedSource>(raw);
   const char* what = unpacked ? "unpack" : "read";
-  peeking_source payload(unpacked ? static_cast<byte_source&>(*unpacked) : raw);
+  PeekingSource payload(unpacked ? static_cast<ByteSource&>(*unpacked) : raw);
   if (!payload.peek(kHeadSize, head)) cannot_read(payload, what);
   if (head.empty()) return std::string();  // unpacked whole, and nothing in it
   if (unpacked) {
     // What a compressed batch unpacks to is a batch or an article as well.
-    const input_head inner = classify_input(head);
-    if (inner.form == input_form::compressed) drell::fail("Could not unpack standard input: compressed twice.\n");
-    if (inner.form == input_form::unknown) {
+    const InputHead inner = classify_input(head);
+    if (inner.form == InputForm::kCompressed) drell::fail("Could not unpack standard input: compressed twice.\n");
+    if (inner.form == InputForm::kUnknown) {
       drell::fail(drell::format("Unknown batch type \"%s\" in the unpacked batch.\n", inner.command.c_str()));
     }
   }
@@ -121,11 +121,11 @@ std::string drop_batch(byte_source& input, const std::string& spooldir) {
   const std::int64_t now = dos::now();
   for (unsigned attempt = 0; attempt < kNameTries; ++attempt) {
     switch (out->publish(data_name(now, attempt))) {
-      case dos::StagedFile::Outcome::published:
+      case dos::StagedFile::Outcome::kPublished:
         return out->path();
-      case dos::StagedFile::Outcome::exists:
+      case dos::StagedFile::Outcome::kExists:
         continue;
-      case dos::StagedFile::Outcome::failed:
+      case dos::StagedFile::Outcome::kFailed:
         if (out->published()) {
           drell::fail(drell::format("Could not flush the directory of %s to disk: %s.\n", out->path().c_str(),
                                     out->error().c_str()));

@@ -22,6 +22,6 @@ drell::gateway_rec choose_gateway(const std::string& path, const std::optional<s
 // Spools what `input` holds into `spooldir` (a directory as TAMB.INI
 // gives it).  Returns the host path of the new data file, or an empty text
 // when the input was empty and nothing was spooled.
-std::string drop_batch(byte_source& input, const std::string& spooldir);
+std::string drop_batch(ByteSource& input, const std::string& spooldir);
 
 }  // namespace newsdrop

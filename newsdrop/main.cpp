@@ -33,7 +33,7 @@ constexpr const char* kHelp =
     "\n"
     "Exit status 0 when the batch is spooled, 75 on any failure.\n";
 
-std::string bbs_directory(const newsdrop::options& o, const char* argv0) {
+std::string bbs_directory(const newsdrop::Options& o, const char* argv0) {
   if (!o.bbs) return drell::program_directory(argv0 != nullptr ? argv0 : "");
   return drell::with_separator(*o.bbs, '/');
 }
@@ -49,7 +49,7 @@ void complain(const std::string& message) {
 int main(int argc, char** argv) {
   dos::start_up();
   if (drell::answer_info_option(argc, argv, "newsdrop", kHelp)) return 0;
-  newsdrop::options o;
+  newsdrop::Options o;
   std::string error;
   if (!newsdrop::parse_options(argc, argv, o, error)) {
     complain(error);
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       [&] {
         const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
         const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
-        newsdrop::input_source input;
+        newsdrop::InputSource input;
         newsdrop::drop_batch(input, gateway.spooldir);
         return 0;
       },

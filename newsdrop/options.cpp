@@ -4,7 +4,7 @@
 
 namespace newsdrop {
 
-bool parse_options(int argc, char* const* argv, options& o, std::string& error) {
+bool parse_options(int argc, char* const* argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
     std::string_view name = arg, value;

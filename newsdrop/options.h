@@ -6,7 +6,7 @@
 
 namespace newsdrop {
 
-struct options {
+struct Options {
   std::optional<std::string> bbs;      // --bbs DIR: the BBS directory
   std::optional<std::string> gateway;  // --gateway DOMAIN
 };
@@ -15,6 +15,6 @@ struct options {
 // False, with a one-line message, for anything else, and for an option
 // given twice: a peer's arguments on the command line never change what
 // the UUCP configuration set.
-bool parse_options(int argc, char* const* argv, options& o, std::string& error);
+bool parse_options(int argc, char* const* argv, Options& o, std::string& error);
 
 }  // namespace newsdrop

@@ -5,14 +5,14 @@
 
 namespace newsdrop {
 
-unpacked_source::unpacked_source(byte_source& packed) : packed_(packed), archive_(archive_read_new()) {}
+UnpackedSource::UnpackedSource(ByteSource& packed) : packed_(packed), archive_(archive_read_new()) {}
 
-unpacked_source::~unpacked_source() {
+UnpackedSource::~UnpackedSource() {
   if (archive_ != nullptr) archive_read_free(archive_);
 }
 
-long unpacked_source::pull(struct archive*, void* self, const void** block) {
-  auto* me = static_cast<unpacked_source*>(self);
+long UnpackedSource::pull(struct archive*, void* self, const void** block) {
+  auto* me = static_cast<UnpackedSource*>(self);
   long n = me->packed_.read(me->block_, sizeof me->block_);
   if (n < 0) {
     me->packed_failed_ = true;
@@ -22,7 +22,7 @@ long unpacked_source::pull(struct archive*, void* self, const void** block) {
   return n;
 }
 
-bool unpacked_source::open() {
+bool UnpackedSource::open() {
   opened_ = true;
   if (archive_ == nullptr) {
     error_ = "out of memory";
@@ -38,7 +38,7 @@ bool unpacked_source::open() {
     error_ = "the compression library cannot unpack compress, gzip and bzip2 data itself";
     return false;
   }
-  if (archive_read_open(archive_, this, nullptr, &unpacked_source::pull, nullptr) != ARCHIVE_OK) return false;
+  if (archive_read_open(archive_, this, nullptr, &UnpackedSource::pull, nullptr) != ARCHIVE_OK) return false;
   if (archive_filter_code(archive_, 0) == ARCHIVE_FILTER_NONE) {
     error_ = "not compress, gzip or bzip2 data";
     return false;
@@ -52,7 +52,7 @@ bool unpacked_source::open() {
   return r == ARCHIVE_OK;
 }
 
-long unpacked_source::read(char* data, std::size_t size) {
+long UnpackedSource::read(char* data, std::size_t size) {
   if (failed_) return -1;
   if (!opened_ && !open()) {
     failed_ = true;

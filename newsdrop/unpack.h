@@ -11,12 +11,12 @@ struct archive;
 
 namespace newsdrop {
 
-class unpacked_source : public byte_source {
+class UnpackedSource : public ByteSource {
  public:
-  explicit unpacked_source(byte_source& packed);
-  ~unpacked_source() override;
-  unpacked_source(const unpacked_source&) = delete;
-  unpacked_source& operator=(const unpacked_source&) = delete;
+  explicit UnpackedSource(ByteSource& packed);
+  ~UnpackedSource() override;
+  UnpackedSource(const UnpackedSource&) = delete;
+  UnpackedSource& operator=(const UnpackedSource&) = delete;
 
   // Data that is none of the three forms, a truncated or damaged stream,
   // and a failing read of `packed` all fail a read.
@@ -27,7 +27,7 @@ class unpacked_source : public byte_source {
   bool open();
   static long pull(struct archive*, void* self, const void** block);
 
-  byte_source& packed_;
+  ByteSource& packed_;
   struct archive* archive_;
   bool opened_ = false;
   bool ended_ = false;

@@ -15,9 +15,9 @@ namespace dos {
 class RunLock {
  public:
   enum class Outcome {
-    locked,      // this run holds the lock
-    held,        // another run holds it
-    unavailable  // the directory cannot be opened or locked
+    kLocked,      // this run holds the lock
+    kHeld,        // another run holds it
+    kUnavailable  // the directory cannot be opened or locked
   };
 
   // Takes the lock on the directory `dir` (a DOS-style name; empty: the

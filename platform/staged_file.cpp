@@ -75,23 +75,23 @@ bool StagedFile::finish() {
 }
 
 StagedFile::Outcome StagedFile::publish(std::string_view name) {
-  if (fd_ >= 0 || published_) return Outcome::failed;
+  if (fd_ >= 0 || published_) return Outcome::kFailed;
   // A name that is taken in another letter case resolves to that entry,
   // which the link then finds taken.
   std::string target = resolve(dir_ + std::string(name));
   if (::link(path_.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) return Outcome::exists;
+    if (errno == EEXIST) return Outcome::kExists;
     failed_with(errno);
-    return Outcome::failed;
+    return Outcome::kFailed;
   }
   published_ = true;
   ::unlink(path_.c_str());
   path_ = std::move(target);
   if (!sync_directory_of(path_)) {
     failed_with(errno);
-    return Outcome::failed;
+    return Outcome::kFailed;
   }
-  return Outcome::published;
+  return Outcome::kPublished;
 }
 
 }  // namespace dos

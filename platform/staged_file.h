@@ -15,7 +15,7 @@ namespace dos {
 
 class StagedFile {
  public:
-  enum class Outcome { published, exists, failed };
+  enum class Outcome { kPublished, kExists, kFailed };
 
   // Creates a file exclusively in the DOS-style directory `dir` (empty for
   // the current directory), under `prefix` followed by a number unique to

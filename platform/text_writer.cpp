@@ -21,10 +21,10 @@ std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcom
 std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, Outcome& outcome) {
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    outcome = errno == EEXIST ? Outcome::exists : Outcome::failed;
+    outcome = errno == EEXIST ? Outcome::kExists : Outcome::kFailed;
     return nullptr;
   }
-  outcome = Outcome::created;
+  outcome = Outcome::kCreated;
   return std::unique_ptr<TextWriter>(new TextWriter(fd));
 }
 

@@ -11,7 +11,7 @@ namespace dos {
 
 class TextWriter {
  public:
-  enum class Outcome { created, exists, failed };
+  enum class Outcome { kCreated, kExists, kFailed };
 
   // Creates the file exclusively: an existing file of that name (in any
   // letter case) is never overwritten.  nullptr with `outcome` exists when

@@ -28,8 +28,8 @@ const std::string_view kHelp =
     "      be opened, written, locked or read, a full disk, TAMB.INI missing);\n"
     "      the recipients before it were delivered\n";
 
-command_line parse_command_line(int argc, const char* const* argv) {
-  command_line cmd;
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine cmd;
   std::vector<std::string_view> args;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
 

@@ -10,14 +10,14 @@
 
 namespace sarvel {
 
-struct command_line {
+struct CommandLine {
   bool envelope = false;                // -d given: deliver to `recipients`
   std::vector<std::string> recipients;  // the -d addresses, as given
   std::string error;                    // not empty: a bad command line, this says why
 };
 
 // Reads argv[1] on; --help and --version are answered before this.
-command_line parse_command_line(int argc, const char* const* argv);
+CommandLine parse_command_line(int argc, const char* const* argv);
 
 // The text printed after a bad command line.
 extern const std::string_view kUsage;

@@ -39,8 +39,8 @@ void append_log(const std::string& path, const std::string& logmsg) {
 
 }  // namespace
 
-local_address parse_address(std::string_view recipient) {
-  local_address a;
+LocalAddress parse_address(std::string_view recipient) {
+  LocalAddress a;
   std::string_view user = recipient;
   if (std::string_view::size_type at = recipient.find('@'); at != std::string_view::npos) {
     a.host.assign(recipient.substr(at + 1));
@@ -61,11 +61,11 @@ local_address parse_address(std::string_view recipient) {
   return a;
 }
 
-drell::tambheader write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch) {
+drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp, DeliveryBatch& batch) {
   std::string alias = get_alias(st.path, st.username);
   if (!alias.empty()) st.username = alias;
 
-  const local_address address = parse_address(st.username);
+  const LocalAddress address = parse_address(st.username);
   drell::get_gateway(st.path, address.host, st.gateway);
   if (st.gateway.netdir.empty()) {
     drell::fail(drell::format("No network directory for %s in TAMB.INI, exiting.\n", st.username.c_str()));
@@ -113,10 +113,10 @@ drell::tambheader write_local(delivery_state& st, const message& msg, dos::Binar
   return paktheadr;
 }
 
-void report(delivery_state& st, delivery_batch& batch) {
+void report(DeliveryState& st, DeliveryBatch& batch) {
   if (!batch.file) return;
   std::unique_ptr<dos::AppendFile> file = std::move(batch.file);
-  std::vector<delivery_batch::delivery> deliveries = std::move(batch.deliveries);
+  std::vector<DeliveryBatch::Delivery> deliveries = std::move(batch.deliveries);
   batch.deliveries.clear();
   if (deliveries.empty()) {
     file->commit(false);  // nothing was written: only closes the file
@@ -134,7 +134,7 @@ void report(delivery_state& st, delivery_batch& batch) {
     if (!drell::logging_on(st.logging)) continue;
     try {
       append_log(st.path, deliveries[i].line + "\r\n");
-    } catch (const drell::fatal_error&) {
+    } catch (const drell::FatalError&) {
       // The run stops at this line: the packets after it go.
       if (i + 1 < deliveries.size() && file->cut_back(deliveries[i + 1].at)) file->sync();
       file->commit(false);
@@ -145,7 +145,7 @@ void report(delivery_state& st, delivery_batch& batch) {
 }
 
 std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
-                          const message& msg, const std::string& stamp) {
+                          const Message& msg, const std::string& stamp) {
   if (paktheadr.touser == 0) {
     return drell::format("%s\nMail from %s to %s@%s delivered.", stamp.c_str(), msg.fromname.c_str(),
                          ascii::to_lower(username).c_str(), std::string(domain).c_str());
@@ -154,14 +154,14 @@ std::string delivery_text(const drell::tambheader& paktheadr, std::string_view u
                        static_cast<unsigned>(paktheadr.touser), static_cast<unsigned>(paktheadr.tosys));
 }
 
-void deliver_all(delivery_state& st, const message& msg, dos::BinaryFile& tmp) {
-  delivery_batch batch;
+void deliver_all(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp) {
+  DeliveryBatch batch;
   try {
     for (const std::string& entry : msg.toname) {
       st.username = drell::trim(ascii::to_upper(entry));
       write_local(st, msg, tmp, batch);
     }
-  } catch (const drell::fatal_error&) {
+  } catch (const drell::FatalError&) {
     // The recipients before the failure are delivered and reported first.
     report(st, batch);
     throw;

@@ -19,16 +19,16 @@
 namespace sarvel {
 
 // What the delivery of one recipient works on.
-struct delivery_state {
+struct DeliveryState {
   std::string path;            // program directory
   std::uint16_t logging = 0;
   drell::gateway_rec gateway;  // kept from one recipient to the next
   std::string username;        // recipient; the user part once delivered
-  drell::packet_file_memory packet_files;  // what this run checked of them
+  drell::PacketFileMemory packet_files;  // what this run checked of them
 };
 
 // What a recipient's text (after the alias) addresses.
-struct local_address {
+struct LocalAddress {
   std::string host;           // the text after the first '@', which chooses the gateway
   std::string username;       // the user part: up to the first '@', and up to the
                               // first '-'; dots made blanks when it is no number
@@ -40,7 +40,7 @@ struct local_address {
 // The address rules on their own: "12-34@host" is user 12 on node 34,
 // "john-5@host" is JOHN on node 5, "john.smith@host" is JOHN SMITH, a
 // reserved name is user 1.  Numbers are read as atol reads them.
-local_address parse_address(std::string_view recipient);
+LocalAddress parse_address(std::string_view recipient);
 
 // The deliveries of one message whose packets went to one packet file and
 // are not reported yet.  The file stays open under its lock until they are
@@ -48,37 +48,37 @@ local_address parse_address(std::string_view recipient);
 // out: a packet whose line can no longer be reported is taken out again,
 // so that a run that stops leaves the packets before the failure whole and
 // reported, and none after it.
-struct delivery_batch {
+struct DeliveryBatch {
   std::string name;                       // the packet file, as built
   std::unique_ptr<dos::AppendFile> file;  // open and locked; nullptr: no batch
-  struct delivery {
+  struct Delivery {
     std::string line;  // the delivery line, without its line end
     std::int64_t at;   // where its packet starts in the file
   };
-  std::vector<delivery> deliveries;
+  std::vector<Delivery> deliveries;
 };
 
 // Delivers the recipient in `st.username`: alias, gateway, user number and
 // node or name, and one packet appended, to the batch when it goes to the
 // batch's packet file (the batch is reported first when it goes elsewhere).
 // Returns the header of the packet written.  Stops the program
-// (fatal_error) when the packet file cannot be opened or written; the
+// (FatalError) when the packet file cannot be opened or written; the
 // packet is then cut back out of its file.
-drell::tambheader write_local(delivery_state& st, const message& msg, dos::BinaryFile& tmp, delivery_batch& batch);
+drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp, DeliveryBatch& batch);
 
 // Flushes the batch's packet file to disk, prints each delivery line and,
 // with logging on, appends it to DRELL.LOG, then closes the file.  Stops
 // the program when the file cannot be flushed (nothing of the batch stays)
 // or a line cannot be logged (the packets after it are taken out).
-void report(delivery_state& st, delivery_batch& batch);
+void report(DeliveryState& st, DeliveryBatch& batch);
 
 // The delivery line for the packet with header `paktheadr` written to
 // `username` through the gateway of `domain`, without its line end.
 std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
-                          const message& msg, const std::string& stamp);
+                          const Message& msg, const std::string& stamp);
 
 // Delivers to every recipient in order: the packets of consecutive
 // recipients on one packet file are flushed once, before their lines.
-void deliver_all(delivery_state& st, const message& msg, dos::BinaryFile& tmp);
+void deliver_all(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp);
 
 }  // namespace sarvel

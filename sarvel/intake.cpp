@@ -25,7 +25,7 @@ std::vector<std::string> split_recipients(std::string_view line) {
   return names;
 }
 
-void read_header(dos::TextReader& in, message& msg) {
+void read_header(dos::TextReader& in, Message& msg) {
   std::string raw;
   while (in.read_line(raw, kHeaderChunk)) {
     std::string_view chunk = drell::c_text(raw);
@@ -43,7 +43,7 @@ void read_header(dos::TextReader& in, message& msg) {
   }
 }
 
-spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled) {
+SpoolResult spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled) {
   spooled = 0;
   std::string raw;
   std::string out;
@@ -52,10 +52,10 @@ spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t&
     // has dropped every CR, so none stands before it already.
     out.clear();
     dos::append_dos_text(out, drell::c_text(raw));
-    if (spooled <= drell::kMaxBody && !tmp.write(out)) return spool_result::write_failed;
+    if (spooled <= drell::kMaxBody && !tmp.write(out)) return SpoolResult::kWriteFailed;
     spooled += static_cast<std::int64_t>(out.size());
   }
-  return in.failed() ? spool_result::read_failed : spool_result::ok;
+  return in.failed() ? SpoolResult::kReadFailed : SpoolResult::kOk;
 }
 
 }  // namespace sarvel

@@ -24,14 +24,14 @@ constexpr std::size_t kBodyChunk = 254;
 std::vector<std::string> split_recipients(std::string_view line);
 
 // Scans header lines until the empty line or the end of the input.
-void read_header(dos::TextReader& in, message& msg);
+void read_header(dos::TextReader& in, Message& msg);
 
-enum class spool_result { ok, write_failed, read_failed };
+enum class SpoolResult { kOk, kWriteFailed, kReadFailed };
 
 // Copies the rest of the input into the spool file, each line ending in
 // CR LF, and sets `spooled` to the byte count of the spooled body.  Once the
 // body is past the size limit the rest is read but no longer written: the
 // message will be dropped.
-spool_result spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled);
+SpoolResult spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled);
 
 }  // namespace sarvel

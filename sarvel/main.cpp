@@ -22,11 +22,11 @@
 
 namespace {
 
-int run(const char* argv0, const sarvel::command_line& cmd) {
-  sarvel::delivery_state st;
+int run(const char* argv0, const sarvel::CommandLine& cmd) {
+  sarvel::DeliveryState st;
   st.path = drell::program_directory(argv0 != nullptr ? argv0 : "");
 
-  sarvel::message msg;
+  sarvel::Message msg;
   auto in = dos::TextReader::standard_input();
   sarvel::read_header(*in, msg);
   if (cmd.envelope) {
@@ -40,11 +40,11 @@ int run(const char* argv0, const sarvel::command_line& cmd) {
   if (!tmp) drell::fail("Could not open temporary file, exiting.\n");
   std::int64_t size = 0;
   switch (sarvel::spool_body(*in, *tmp, size)) {
-    case sarvel::spool_result::ok:
+    case sarvel::SpoolResult::kOk:
       break;
-    case sarvel::spool_result::write_failed:
+    case sarvel::SpoolResult::kWriteFailed:
       drell::fail("Could not write temporary file, exiting.\n");
-    case sarvel::spool_result::read_failed:
+    case sarvel::SpoolResult::kReadFailed:
       drell::fail("Could not read standard input, exiting.\n");
   }
   if (size > drell::kMaxBody) {
@@ -63,7 +63,7 @@ int run(const char* argv0, const sarvel::command_line& cmd) {
 int main(int argc, char** argv) {
   if (drell::answer_info_option(argc, argv, "sarvel", sarvel::kHelp)) return sarvel::kExitOk;
   dos::start_up();
-  const sarvel::command_line cmd = sarvel::parse_command_line(argc, argv);
+  const sarvel::CommandLine cmd = sarvel::parse_command_line(argc, argv);
   if (!cmd.error.empty()) {
     dos::print(cmd.error);
     dos::print(sarvel::kUsage);

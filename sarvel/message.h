@@ -9,7 +9,7 @@ namespace sarvel {
 
 constexpr std::size_t kMaxRecipients = 10;
 
-struct message {
+struct Message {
   std::string fromname;              // last From: value
   std::string subject;               // last subject: value
   std::string msgdate;               // last date: value, never parsed

@@ -13,7 +13,7 @@ namespace tolvan {
 constexpr std::size_t kGroupWidth = 127;  // one newsgroup name
 constexpr std::size_t kMaxGroups = 50;    // names kept from a Newsgroups line
 
-struct article_header {
+struct ArticleHeader {
   std::string fromname;
   std::string subject;
   std::string datestr;

@@ -30,7 +30,7 @@ std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt
 // file is full.  The size is measured under the file's lock, so the test
 // holds against concurrent writers, and after a torn tail was cut away.
 std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
-                                                          std::string& name, drell::packet_file_memory& packet_files) {
+                                                          std::string& name, drell::PacketFileMemory& packet_files) {
   for (;;) {
     name = packet_file_name(gateway, pkt_num);
     auto local = drell::open_packet_file(name, packet_files);
@@ -47,9 +47,9 @@ std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_r
 
 }  // namespace
 
-void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
-                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched,
-                  drell::packet_file_memory& packet_files) {
+void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
+                  drell::PacketFileMemory& packet_files) {
   drell::tambheader pktheader;
   pktheader.tosys = drell::atol16(gateway.tambnode);
   pktheader.touser = 0;

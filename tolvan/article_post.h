@@ -25,10 +25,10 @@ constexpr std::size_t kCopyBlock = 32 * 1024;
 // subtype" line for each.  `pkt_num` is the run's packet file number.
 // Every packet file appended to is noted in `touched`; `packet_files` is
 // what the run knows of the packet files it checked for a torn tail.  Stops the program
-// (fatal_error) when a packet file cannot be opened or written; a packet
+// (FatalError) when a packet file cannot be opened or written; a packet
 // that cannot be written whole is cut back out of its file.
-void post_article(const std::string& path, dos::BinaryFile& tmp, const article_header& article,
-                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, flush_list& touched,
-                  drell::packet_file_memory& packet_files);
+void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
+                  const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
+                  drell::PacketFileMemory& packet_files);
 
 }  // namespace tolvan

@@ -9,20 +9,20 @@
 
 namespace tolvan {
 
-void article_stager::begin_body() {
+void ArticleStager::begin_body() {
   tmp_ = st_.temp.create(temp_candidates(st_.tmp_env, st_.tempdir));
   if (!tmp_.writer) cannot_open();
   staged_ = 0;
 }
 
-void article_stager::body_line(std::string_view line) {
+void ArticleStager::body_line(std::string_view line) {
   // Once the body is over the limit its article is skipped, so the rest
   // of it is only counted, not written.
   if (staged_ <= drell::kMaxBody && !tmp_.writer->write(line)) cannot_write();
   staged_ += static_cast<std::int64_t>(line.size()) + (!line.empty() && line.back() == '\n' ? 1 : 0);
 }
 
-void article_stager::end_body(const article_header& header) {
+void ArticleStager::end_body(const ArticleHeader& header) {
   if (!tmp_.writer->close()) cannot_write();
   tmp_.writer.reset();
   if (staged_ > drell::kMaxBody) {
@@ -36,11 +36,11 @@ void article_stager::end_body(const article_header& header) {
   st_.temp.remove(tmp_);
 }
 
-void article_stager::cannot_open() const {
+void ArticleStager::cannot_open() const {
   drell::fail(drell::format("Could not open temporary file %s. Exiting.\n", tmp_.name.c_str()));
 }
 
-void article_stager::cannot_write() const {
+void ArticleStager::cannot_write() const {
   drell::fail(drell::format("Could not write temporary file %s. Exiting.\n", tmp_.name.c_str()));
 }
 

@@ -17,24 +17,24 @@
 
 namespace tolvan {
 
-class article_stager : public article_sink {
+class ArticleStager : public ArticleSink {
  public:
   // Posts with what the run keeps in `st`; every packet file appended to is
-  // noted in `touched`.  Stops the program (fatal_error) when an article
+  // noted in `touched`.  Stops the program (FatalError) when an article
   // file cannot be made, written or opened again.
-  article_stager(run_state& st, flush_list& touched) : st_(st), touched_(touched) {}
+  ArticleStager(RunState& st, FlushList& touched) : st_(st), touched_(touched) {}
 
   void begin_body() override;
   void body_line(std::string_view line) override;
-  void end_body(const article_header& header) override;
+  void end_body(const ArticleHeader& header) override;
 
  private:
   [[noreturn]] void cannot_open() const;
   [[noreturn]] void cannot_write() const;
 
-  run_state& st_;
-  flush_list& touched_;
-  temp_file tmp_;
+  RunState& st_;
+  FlushList& touched_;
+  TempFile tmp_;
   std::int64_t staged_ = 0;  // bytes of the body as staged, line ends as CR LF
 };
 

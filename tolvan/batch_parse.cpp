@@ -36,7 +36,7 @@ long count_articles(dos::TextReader& batch) {
   return count;
 }
 
-void apply_header_line(std::string_view line, article_header& header) {
+void apply_header_line(std::string_view line, ArticleHeader& header) {
   if (ascii::istarts_with(line, "from:")) {
     header.fromname = header_value(line, 6);
   } else if (ascii::istarts_with(line, "subject:")) {
@@ -48,7 +48,7 @@ void apply_header_line(std::string_view line, article_header& header) {
   }
 }
 
-bool parse_batch(dos::TextReader& batch, article_header& header, article_sink& sink) {
+bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sink) {
   std::string raw;
   while (batch.read_line(raw, kBatchLineLimit)) {
     std::string_view line = drell::c_text(raw);

@@ -24,24 +24,24 @@ constexpr std::size_t kBatchLineLimit = 126;
 long count_articles(dos::TextReader& batch);
 
 // Where the bodies of the articles go.
-class article_sink {
+class ArticleSink {
  public:
-  virtual ~article_sink() = default;
+  virtual ~ArticleSink() = default;
   // A blank line in the header lines opened a body.
   virtual void begin_body() = 0;
   // One body line, as read up to any NUL.
   virtual void body_line(std::string_view line) = 0;
   // The body ended; `header` holds the values the article is posted with.
-  virtual void end_body(const article_header& header) = 0;
+  virtual void end_body(const ArticleHeader& header) = 0;
 };
 
 // Reads the batch to its end.  Header lines update `header`, which keeps
 // its values from earlier articles.  Returns false when a read failed; an
 // article whose body was cut short by the failure is not ended.
-bool parse_batch(dos::TextReader& batch, article_header& header, article_sink& sink);
+bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sink);
 
 // Applies one header line to `header` (From:, Subject:, Date:, Newsgroups:;
 // others are ignored).
-void apply_header_line(std::string_view line, article_header& header);
+void apply_header_line(std::string_view line, ArticleHeader& header);
 
 }  // namespace tolvan

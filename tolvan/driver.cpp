@@ -32,7 +32,7 @@ bool holds_bytes(const std::string& name) {
 
 }  // namespace
 
-void data_file_pass(run_state& st, const std::string& data_name) {
+void data_file_pass(RunState& st, const std::string& data_name) {
   auto batch = dos::TextReader::open(data_name);
   if (!batch) drell::fail(drell::format("Could not open %s, exiting.\n", data_name.c_str()));
 
@@ -42,8 +42,8 @@ void data_file_pass(run_state& st, const std::string& data_name) {
     dos::print(drell::format("Reading %ld articles from %s\n", count, data_name.c_str()));
   }
 
-  flush_list touched;
-  article_stager stager(st, touched);
+  FlushList touched;
+  ArticleStager stager(st, touched);
   if (!parse_batch(*batch, st.header, stager)) cannot_read(data_name);
   batch.reset();
 
@@ -74,7 +74,7 @@ void sweep(const std::string& tempdir) {
   while (leftovers.next(name)) dos::remove_file(prefix + name);
 }
 
-void gateway_pass(run_state& st, std::int16_t n) {
+void gateway_pass(RunState& st, std::int16_t n) {
   drell::get_gate(st.path, n, st.gateway);
   if (st.gateway.netdir.empty() || st.gateway.spooldir.empty()) {
     dos::print(drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
@@ -100,14 +100,14 @@ void gateway_pass(run_state& st, std::int16_t n) {
 }
 
 void run(std::string_view argv0, std::optional<std::string> tmp_env) {
-  run_state st;
+  RunState st;
   st.tmp_env = std::move(tmp_env);
   dos::clear_screen();
   st.path = drell::program_directory(argv0);
   // Two runs at once would read the same batches and post them twice.  A
   // directory that cannot be locked at all does not stop the import.
   std::unique_ptr<dos::RunLock> lock;
-  if (dos::RunLock::take(st.path, lock) == dos::RunLock::Outcome::held) {
+  if (dos::RunLock::take(st.path, lock) == dos::RunLock::Outcome::kHeld) {
     dos::print("Another news import is running, exiting.\n");
     return;
   }

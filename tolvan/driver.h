@@ -20,7 +20,7 @@
 namespace tolvan {
 
 // The whole run after start-up, for the program started as `argv0`, with
-// `tmp_env` the value of TMP.  Stops with fatal_error on a failure.  Only
+// `tmp_env` the value of TMP.  Stops with FatalError on a failure.  Only
 // one run works at a time: a run that finds another one at work says so
 // and touches nothing.
 void run(std::string_view argv0, std::optional<std::string> tmp_env);
@@ -28,10 +28,10 @@ void run(std::string_view argv0, std::optional<std::string> tmp_env);
 // One gateway pass: loads GATEWAY line `n` into `st.gateway` and works its
 // spool directory.  A gateway without a network or spool directory is
 // skipped, never taken to mean the current directory.
-void gateway_pass(run_state& st, std::int16_t n);
+void gateway_pass(RunState& st, std::int16_t n);
 
 // Reads, posts and deletes one data file (its full name) with its companions.
-void data_file_pass(run_state& st, const std::string& data_name);
+void data_file_pass(RunState& st, const std::string& data_name);
 
 // Deletes the leftover article files TMP*.$$$ in the temporary directory.
 void sweep(const std::string& tempdir);

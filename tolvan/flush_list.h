@@ -14,7 +14,7 @@
 
 namespace tolvan {
 
-class flush_list {
+class FlushList {
  public:
   // Notes a packet file that a packet was written to: `name` as built.
   // One descriptor is kept per file.
@@ -29,11 +29,11 @@ class flush_list {
   bool empty() const { return files_.empty(); }
 
  private:
-  struct entry {
+  struct Entry {
     std::string name;
     std::unique_ptr<dos::WrittenFile> file;
   };
-  std::map<dos::FileId, entry> files_;
+  std::map<dos::FileId, Entry> files_;
 };
 
 }  // namespace tolvan

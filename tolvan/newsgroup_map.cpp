@@ -28,8 +28,8 @@ std::uint64_t word_at(const char* p) {
 // its eight-byte words with bit 5 set in every byte.  Two bytes that are
 // equal ignoring the case of ASCII letters are equal so, so words that
 // differ so belong to texts that differ.
-struct wanted {
-  explicit wanted(std::string_view name) : name(name) {
+struct Wanted {
+  explicit Wanted(std::string_view name) : name(name) {
     for (std::size_t i = 0; i + 8 <= name.size(); i += 8) folded.push_back(word_at(name.data() + i) | kFold);
     if (name.size() % 8 != 0 && name.size() > 8) folded.push_back(word_at(name.data() + name.size() - 8) | kFold);
   }
@@ -54,7 +54,7 @@ struct wanted {
 
 // The subtype of a map line (a C text, as read) when its newsgroup text
 // begins with the newsgroup.  The line is taken apart where it lies.
-bool entry_matches(std::string_view line, const wanted& group, std::string_view& subtype) {
+bool entry_matches(std::string_view line, const Wanted& group, std::string_view& subtype) {
   const char* p = line.data();
   const std::size_t size = line.size();
   // The subtype: up to the first blank, unless a ';' or a NUL ends the
@@ -94,7 +94,7 @@ std::string find_subtype(const std::string& path, std::string_view newsgroup) {
                              std::string(newsgroup).c_str()));
     return "NONE";
   }
-  const wanted group(newsgroup);
+  const Wanted group(newsgroup);
   std::string_view line;
   while (map->next_line(line, kMapLineLimit)) {
     std::string_view subtype;

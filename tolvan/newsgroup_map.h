@@ -23,7 +23,7 @@ constexpr std::size_t kSubtypeWidth = 7;
 // The subtype text of `newsgroup` (0 to 7 characters), or "NONE" when the
 // map has no entry for it, the entry's subtype is too long, or the map
 // cannot be opened; the last two are reported on standard output.  A map
-// that fails to read stops the program (fatal_error).  The map
+// that fails to read stops the program (FatalError).  The map
 // is read afresh on every call.
 std::string find_subtype(const std::string& path, std::string_view newsgroup);
 

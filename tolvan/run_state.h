@@ -14,7 +14,7 @@
 namespace tolvan {
 
 // What lives for the whole run.
-struct run_state {
+struct RunState {
   std::string path;                    // program directory
   std::uint16_t logging = 0;
   std::uint16_t gatenum = 0;
@@ -22,10 +22,10 @@ struct run_state {
   std::string tempdir;                 // from CONFIG.DAT
   std::optional<std::string> tmp_env;  // the TMP variable, when set
   std::int16_t pkt_num = 1;            // current packet file number, never reset
-  article_header header;               // carried from article to article
-  drell::packet_file_memory packet_files;  // what the run checked of them
+  ArticleHeader header;               // carried from article to article
+  drell::PacketFileMemory packet_files;  // what the run checked of them
   dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
-  temp_names temp;                     // the article files' names
+  TempNames temp;                     // the article files' names
 };
 
 }  // namespace tolvan

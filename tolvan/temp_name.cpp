@@ -43,7 +43,7 @@ std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_e
   return dirs;
 }
 
-bool temp_names::learn(const std::string& prefix, directory& d) {
+bool TempNames::learn(const std::string& prefix, Directory& d) {
   const std::string s = dos::with_slashes(prefix);
   const std::string::size_type slash = s.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
@@ -62,16 +62,16 @@ bool temp_names::learn(const std::string& prefix, directory& d) {
   return true;
 }
 
-void temp_names::take(directory& d, unsigned n) {
+void TempNames::take(Directory& d, unsigned n) {
   d.taken[n] = true;
   while (d.lowest <= kLastTempNumber && d.taken[d.lowest]) ++d.lowest;
 }
 
-temp_file temp_names::create(const std::vector<std::string>& candidates) {
-  temp_file result;
+TempFile TempNames::create(const std::vector<std::string>& candidates) {
+  TempFile result;
   for (const std::string& dir : candidates) {
     const std::string prefix = drell::directory_prefix(dir);
-    directory& d = dirs_[prefix];
+    Directory& d = dirs_[prefix];
     if (!d.known && !learn(prefix, d)) {
       // Names unknown: each is tried, a name taken in any letter case found
       // by the create itself.
@@ -79,13 +79,13 @@ temp_file temp_names::create(const std::vector<std::string>& candidates) {
         result.name = prefix + file_name(n);
         dos::TextWriter::Outcome outcome;
         result.writer = dos::TextWriter::create_new(result.name, outcome);
-        if (outcome == dos::TextWriter::Outcome::created) {
+        if (outcome == dos::TextWriter::Outcome::kCreated) {
           result.host = dos::resolve(result.name);
           result.prefix = prefix;
           result.number = n;
           return result;
         }
-        if (outcome == dos::TextWriter::Outcome::failed) break;  // on to the next directory
+        if (outcome == dos::TextWriter::Outcome::kFailed) break;  // on to the next directory
       }
       continue;
     }
@@ -96,14 +96,14 @@ temp_file temp_names::create(const std::vector<std::string>& candidates) {
       const std::string host = d.host_dir + d.stem + file_name(n);
       dos::TextWriter::Outcome outcome;
       result.writer = dos::TextWriter::create_new_at(host, outcome);
-      if (outcome == dos::TextWriter::Outcome::created) {
+      if (outcome == dos::TextWriter::Outcome::kCreated) {
         take(d, n);
         result.host = host;
         result.prefix = prefix;
         result.number = n;
         return result;
       }
-      if (outcome == dos::TextWriter::Outcome::failed) {
+      if (outcome == dos::TextWriter::Outcome::kFailed) {
         d.known = false;  // looked at afresh next time
         break;
       }
@@ -119,15 +119,15 @@ temp_file temp_names::create(const std::vector<std::string>& candidates) {
   return result;
 }
 
-void temp_names::remove(const temp_file& file) {
+void TempNames::remove(const TempFile& file) {
   const bool gone = dos::remove_file(file.host) || errno == ENOENT;
   auto it = dirs_.find(file.prefix);
   if (!gone || it == dirs_.end() || !it->second.known) return;
-  directory& d = it->second;
+  Directory& d = it->second;
   d.taken[file.number] = false;
   if (file.number < d.lowest) d.lowest = file.number;
 }
 
-temp_file create_temp_file(const std::vector<std::string>& candidates) { return temp_names().create(candidates); }
+TempFile create_temp_file(const std::vector<std::string>& candidates) { return TempNames().create(candidates); }
 
 }  // namespace tolvan

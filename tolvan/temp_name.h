@@ -20,7 +20,7 @@ constexpr unsigned kLastTempNumber = 65534;
 // The candidate directories in the order they are tried.
 std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env, const std::string& tempdir);
 
-struct temp_file {
+struct TempFile {
   std::string name;                         // full name as built
   std::unique_ptr<dos::TextWriter> writer;  // nullptr when no name could be had
   std::string host;                         // where it was made
@@ -34,31 +34,31 @@ struct temp_file {
 // itself.  A name is then had by one exclusive create; only when that is
 // refused (another program took the name meanwhile) is the directory read
 // again.  A directory that cannot be read is tried name by name.
-class temp_names {
+class TempNames {
  public:
   // Creates the lowest free TMPn.$$$ (never an existing file); a candidate
   // in which files cannot be made is passed over.  With no name anywhere,
   // `writer` is nullptr and `name` the last name tried.
-  temp_file create(const std::vector<std::string>& candidates);
+  TempFile create(const std::vector<std::string>& candidates);
   // Deletes an article file that create made, which frees its name.
-  void remove(const temp_file& file);
+  void remove(const TempFile& file);
   // Forgets what is known of every directory, as after the sweep.
   void forget() { dirs_.clear(); }
 
  private:
-  struct directory {
+  struct Directory {
     bool known = false;       // the names taken were read
     std::string host_dir;     // the directory, resolved
     std::string stem;         // what the prefix has after its last separator
     std::vector<bool> taken;  // by number
     unsigned lowest = 0;      // no number below it is free
   };
-  static bool learn(const std::string& prefix, directory& d);
-  static void take(directory& d, unsigned n);
-  std::map<std::string, directory> dirs_;  // by prefix
+  static bool learn(const std::string& prefix, Directory& d);
+  static void take(Directory& d, unsigned n);
+  std::map<std::string, Directory> dirs_;  // by prefix
 };
 
 // One name, from a fresh look at the candidates.
-temp_file create_temp_file(const std::vector<std::string>& candidates);
+TempFile create_temp_file(const std::vector<std::string>& candidates);
 
 }  // namespace tolvan

@@ -35,7 +35,7 @@ template <typename F>
 std::string fatal_message(F f) {
   try {
     f();
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     return e.message;
   }
   return "";

@@ -26,7 +26,7 @@ std::string many_posts(int n) {
 }
 
 // Opens `name` the way both programs do; what was printed goes to `out`.
-std::unique_ptr<dos::AppendFile> open_printing(const std::string& name, drell::packet_file_memory& memory,
+std::unique_ptr<dos::AppendFile> open_printing(const std::string& name, drell::PacketFileMemory& memory,
                                                dos::FileCalls& calls, std::string& out) {
   std::unique_ptr<dos::AppendFile> file;
   out = test_support::printed([&] { file = drell::open_packet_file(name, memory, calls); });
@@ -37,7 +37,7 @@ TEST(OpenPacketFile, CutsATornPacketAwayAndSaysSo) {
   TempDir dir;
   const std::string run = many_posts(3);
   write_file(dir / "net/P1.NET", run + kPost.substr(0, 30));
-  drell::packet_file_memory memory;
+  drell::PacketFileMemory memory;
   std::string out;
   auto file = open_printing(dir / "NET/P1.NET", memory, dos::system_file_calls(), out);
   ASSERT_NE(file, nullptr);
@@ -52,7 +52,7 @@ TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
   TempDir dir;
   for (const std::string& bytes : {std::string("not a packet file, but a sysop's notes"), many_posts(2) + kPost.substr(0, 9)}) {
     write_file(dir / "P1.NET", bytes);
-    drell::packet_file_memory memory;
+    drell::PacketFileMemory memory;
     std::string out;
     auto file = open_printing(dir / "P1.NET", memory, dos::system_file_calls(), out);
     ASSERT_NE(file, nullptr);
@@ -69,11 +69,11 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
   write_file(dir / "P1.NET", torn);
   test_support::FailingCalls calls;
   calls.fail_ftruncate = true;
-  drell::packet_file_memory memory;
+  drell::PacketFileMemory memory;
   std::string out, message;
   try {
     open_printing(dir / "P1.NET", memory, calls, out);
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     message = e.message;
   }
   EXPECT_EQ(out, "");  // it never says it cut back
@@ -85,7 +85,7 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
   message.clear();
   try {
     open_printing(dir / "P1.NET", memory, calls, out);
-  } catch (const drell::fatal_error& e) {
+  } catch (const drell::FatalError& e) {
     message = e.message;
   }
   EXPECT_EQ(message, "Could not read " + dir.path() + "P1.NET, exiting.\n");
@@ -97,7 +97,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   const std::string name = dir / "P1.NET";
   write_file(name, many_posts(300));
   test_support::FailingCalls calls;
-  drell::packet_file_memory memory;
+  drell::PacketFileMemory memory;
   std::string out;
   auto file = open_printing(name, memory, calls, out);
   ASSERT_NE(file, nullptr);

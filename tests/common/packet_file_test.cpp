@@ -70,7 +70,7 @@ TEST(AppendPacket, EmptyBodyCreatesTheFileWithThePacketAtByteZero) {
   h.main_type = drell::kPostNamed;
   h.touser = 0;
   ASSERT_TRUE(drell::append_packet(*file, h, texts, *in, 0, 512, true));
-  drell::packet_run run = drell::split_packets(read_file(dir / "P1.NET"));
+  drell::PacketRun run = drell::split_packets(read_file(dir / "P1.NET"));
   ASSERT_EQ(run.packets.size(), 1u);
   EXPECT_TRUE(run.whole);
   EXPECT_EQ(run.packets[0].header.length, 3u + 1 + 1 + 2 + 2);  // GEN, subject, sender, date

@@ -123,13 +123,13 @@ TEST(SplitPackets, WalksWholeFilesAndStopsAtAPartialPacket) {
       {"only packet cut", a.substr(0, a.size() - 1), 0, false, a.size() - 1},
   };
   for (const auto& t : cases) {
-    drell::packet_run run = drell::split_packets(t.file);
+    drell::PacketRun run = drell::split_packets(t.file);
     EXPECT_EQ(run.packets.size(), t.packets) << t.name;
     EXPECT_EQ(run.whole, t.whole) << t.name;
     EXPECT_EQ(run.trailing, t.trailing) << t.name;
   }
 
-  drell::packet_run run = drell::split_packets(mixed);
+  drell::PacketRun run = drell::split_packets(mixed);
   ASSERT_EQ(run.packets.size(), 4u);
   std::size_t offsets[] = {0, a.size(), a.size() + d.size(), a.size() + d.size() + b.size()};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -162,7 +162,7 @@ TEST(SplitPayload, APayloadThatDoesNotFollowItsLayoutIsMarked) {
       {drell::kPostNamed, std::string("G\0S\0\r\n\r\n", 8), true},
   };
   for (const auto& c : cases) {
-    drell::decoded_packet p;
+    drell::DecodedPacket p;
     p.header.main_type = c.main_type;
     drell::split_payload(c.payload, p);
     EXPECT_EQ(p.well_formed, c.well_formed) << c.main_type << ' ' << c.payload;

@@ -34,15 +34,15 @@ TEST(TornTail, WholeRunsHaveNoTail) {
 }
 
 TEST(TornTail, PlausibleStartOfOneMorePacketIsTorn) {
-  struct torn_case {
+  struct TornCase {
     const char* what;
     std::size_t keep;  // bytes of the last packet that stand in the file
   };
-  const torn_case cases[] = {
+  const TornCase cases[] = {
       {"through main_type", 10}, {"inside the header", 17}, {"through list_len", 14}, {"one header byte short", 23},
       {"the header alone", 24},  {"inside the payload", 40}, {"one byte short", kPost.size() - 1},
   };
-  for (const torn_case& c : cases) {
+  for (const TornCase& c : cases) {
     auto scan = drell::scan_tail(kRun + kPost.substr(0, c.keep));
     EXPECT_TRUE(scan.torn) << c.what;
     EXPECT_EQ(scan.whole_end, kRun.size()) << c.what;
@@ -50,13 +50,13 @@ TEST(TornTail, PlausibleStartOfOneMorePacketIsTorn) {
 }
 
 TEST(TornTail, AnythingElseIsLeftAlone) {
-  struct kept_case {
+  struct KeptCase {
     const char* what;
     std::string file;
     std::size_t whole_end;
   };
   const std::string stray = "these bytes are no packet at all, and never were";
-  const kept_case cases[] = {
+  const KeptCase cases[] = {
       {"foreign bytes", stray, 0},
       {"foreign bytes after packets", kRun + stray, kRun.size()},
       {"a stub of 9 bytes", kRun + kPost.substr(0, 9), kRun.size()},
@@ -67,7 +67,7 @@ TEST(TornTail, AnythingElseIsLeftAlone) {
       // A torn packet behind foreign content is not at the end of a run.
       {"torn behind a foreign packet", kMail + with_field(kPost, 8, 9) + kPost.substr(0, 40), kMail.size()},
   };
-  for (const kept_case& c : cases) {
+  for (const KeptCase& c : cases) {
     auto scan = drell::scan_tail(c.file);
     EXPECT_FALSE(scan.torn) << c.what;
     EXPECT_EQ(scan.whole_end, c.whole_end) << c.what;
@@ -79,7 +79,7 @@ TEST(TornTail, AnythingElseIsLeftAlone) {
 TEST(TornTail, ScanFromAKnownBoundaryReadsOnlyTheHeadersAfterIt) {
   const std::string file = kRun + kPost.substr(0, 50);
   int reads = 0;
-  drell::tail_scan scan;
+  drell::TailScan scan;
   ASSERT_TRUE(drell::scan_tail(kMail.size() + kPost.size(), file.size(),
                                [&](std::uint64_t offset, char* data, std::size_t n) {
                                  ++reads;

@@ -7,31 +7,31 @@
 namespace {
 
 using newsdrop::classify_input;
-using newsdrop::input_form;
+using newsdrop::InputForm;
 
-struct form_case {
+struct FormCase {
   const char* head;
-  input_form form;
+  InputForm form;
   std::size_t skip;
 };
 
 TEST(BatchForm, TheFirstBytesTellTheForm) {
-  const form_case cases[] = {
-      {"#! rnews 12\nFrom: a\n", input_form::plain, 0},
-      {"#! RNEWS 12\n", input_form::plain, 0},  // as the importer reads it
-      {"Path: a!b\nFrom: a\n", input_form::plain, 0},
-      {"", input_form::plain, 0},
-      {"#! cunbatch\n\x1f\x9d", input_form::compressed, 12},
-      {"#! gunbatch\n\x1f\x8b", input_form::compressed, 12},
-      {"#! zunbatch\r\n\x1f\x8b", input_form::compressed, 13},
-      {"#! bunbatch \nBZh9", input_form::compressed, 13},
-      {"\x1f\x9d\x90", input_form::compressed, 0},
-      {"\x1f\x8b\x08", input_form::compressed, 0},
-      {"BZh91AY", input_form::compressed, 0},
-      {"#! xunbatch\n", input_form::unknown, 0},
-      {"#! cunbatch", input_form::unknown, 0},  // no line end within the head
-      {"#! Cunbatch\n", input_form::unknown, 0},
-      {"#!rnews 12\n", input_form::unknown, 0},
+  const FormCase cases[] = {
+      {"#! rnews 12\nFrom: a\n", InputForm::kPlain, 0},
+      {"#! RNEWS 12\n", InputForm::kPlain, 0},  // as the importer reads it
+      {"Path: a!b\nFrom: a\n", InputForm::kPlain, 0},
+      {"", InputForm::kPlain, 0},
+      {"#! cunbatch\n\x1f\x9d", InputForm::kCompressed, 12},
+      {"#! gunbatch\n\x1f\x8b", InputForm::kCompressed, 12},
+      {"#! zunbatch\r\n\x1f\x8b", InputForm::kCompressed, 13},
+      {"#! bunbatch \nBZh9", InputForm::kCompressed, 13},
+      {"\x1f\x9d\x90", InputForm::kCompressed, 0},
+      {"\x1f\x8b\x08", InputForm::kCompressed, 0},
+      {"BZh91AY", InputForm::kCompressed, 0},
+      {"#! xunbatch\n", InputForm::kUnknown, 0},
+      {"#! cunbatch", InputForm::kUnknown, 0},  // no line end within the head
+      {"#! Cunbatch\n", InputForm::kUnknown, 0},
+      {"#!rnews 12\n", InputForm::kUnknown, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.head);
@@ -54,7 +54,7 @@ TEST(BatchForm, BatchOrArticle) {
   EXPECT_EQ(newsdrop::rnews_line(1234), "#! rnews 1234\n");
 }
 
-struct option_case {
+struct OptionCase {
   std::vector<std::string> args;
   bool ok;
   const char* bbs;      // nullptr: not given
@@ -63,7 +63,7 @@ struct option_case {
 };
 
 TEST(Options, CommandLines) {
-  const option_case cases[] = {
+  const OptionCase cases[] = {
       {{}, true, nullptr, nullptr, ""},
       {{"--bbs", "/home/bbs"}, true, "/home/bbs", nullptr, ""},
       {{"--bbs=/home/bbs", "--gateway", "bbs.example"}, true, "/home/bbs", "bbs.example", ""},
@@ -82,7 +82,7 @@ TEST(Options, CommandLines) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    newsdrop::options o;
+    newsdrop::Options o;
     std::string error;
     SCOPED_TRACE(args.size() > 1 ? args[1] : "(none)");
     EXPECT_EQ(newsdrop::parse_options(static_cast<int>(args.size()), argv.data(), o, error), c.ok);

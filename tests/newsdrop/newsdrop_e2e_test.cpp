@@ -18,11 +18,11 @@
 namespace {
 
 using newsdrop_test::packed;
-using newsdrop_test::packing;
+using newsdrop_test::Packing;
 using test_support::list_dir;
 using test_support::read_file;
 using test_support::write_file;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 const std::string kBatch =
     "#! rnews 62\n"
@@ -39,9 +39,9 @@ class Newsdrop : public ::testing::Test {
                                       " 1 12\r\nGATEWAY Other.Example " + net + " " + spool2 + " 1 13\r\n");
   }
 
-  test_support::run_result run(const std::string& input, strings args = {}, long long limit = -1,
+  test_support::RunResult run(const std::string& input, Strings args = {}, long long limit = -1,
                                const std::string& argv0 = "") {
-    test_support::run_options o;
+    test_support::RunOptions o;
     o.argv0 = argv0.empty() ? dir / "elsewhere/rnews" : argv0;
     o.input = input;
     o.cwd = cwd;
@@ -61,7 +61,7 @@ class Newsdrop : public ::testing::Test {
     return read_file(where + names[0]);
   }
 
-  void expect_failed(const test_support::run_result& r, const std::string& message) const {
+  void expect_failed(const test_support::RunResult& r, const std::string& message) const {
     EXPECT_EQ(r.status, 75);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "newsdrop: " + message + "\n");
@@ -78,7 +78,7 @@ class Newsdrop : public ::testing::Test {
   std::string cwd = dir / "cwd/";
 };
 
-struct form_case {
+struct FormCase {
   const char* name;
   std::string input;
   std::string spooled;
@@ -86,19 +86,19 @@ struct form_case {
 
 TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
   const std::string framed = "#! rnews " + std::to_string(kArticle.size()) + "\n" + kArticle;
-  const form_case cases[] = {
+  const FormCase cases[] = {
       {"plain batch", kBatch, kBatch},
       {"bare article", kArticle, framed},
-      {"cunbatch", "#! cunbatch\n" + packed(kBatch, packing::compress), kBatch},
-      {"gunbatch", "#! gunbatch\n" + packed(kBatch, packing::gzip), kBatch},
-      {"zunbatch", "#! zunbatch\n" + packed(kBatch, packing::gzip), kBatch},
-      {"zunbatch of compress data", "#! zunbatch\n" + packed(kBatch, packing::compress), kBatch},
-      {"bunbatch", "#! bunbatch\n" + packed(kBatch, packing::bzip2), kBatch},
-      {"bare compress", packed(kBatch, packing::compress), kBatch},
-      {"bare gzip", packed(kBatch, packing::gzip), kBatch},
-      {"bare bzip2", packed(kBatch, packing::bzip2), kBatch},
-      {"gzip of a bare article", packed(kArticle, packing::gzip), framed},
-      {"gzip inside bzip2, both unpacked", packed(packed(kBatch, packing::gzip), packing::bzip2), kBatch},
+      {"cunbatch", "#! cunbatch\n" + packed(kBatch, Packing::kCompress), kBatch},
+      {"gunbatch", "#! gunbatch\n" + packed(kBatch, Packing::kGzip), kBatch},
+      {"zunbatch", "#! zunbatch\n" + packed(kBatch, Packing::kGzip), kBatch},
+      {"zunbatch of compress data", "#! zunbatch\n" + packed(kBatch, Packing::kCompress), kBatch},
+      {"bunbatch", "#! bunbatch\n" + packed(kBatch, Packing::kBzip2), kBatch},
+      {"bare compress", packed(kBatch, Packing::kCompress), kBatch},
+      {"bare gzip", packed(kBatch, Packing::kGzip), kBatch},
+      {"bare bzip2", packed(kBatch, Packing::kBzip2), kBatch},
+      {"gzip of a bare article", packed(kArticle, Packing::kGzip), framed},
+      {"gzip inside bzip2, both unpacked", packed(packed(kBatch, Packing::kGzip), Packing::kBzip2), kBatch},
       {"CR LF lines kept", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n"},
   };
   for (const auto& c : cases) {
@@ -117,7 +117,7 @@ TEST_F(Newsdrop, ALargeBatchStreamsThroughWhole) {
   for (int i = 0; big.size() < 3'000'000; ++i) {
     big += "#! rnews 40\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" + std::string(i % 200, 'x') + "\n";
   }
-  auto r = run("#! gunbatch\n" + packed(big, packing::gzip));
+  auto r = run("#! gunbatch\n" + packed(big, Packing::kGzip));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(spooled(spool) == big);
 }
@@ -127,14 +127,14 @@ TEST_F(Newsdrop, EmptyInputSpoolsNothing) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(list_dir(spool).empty());
-  r = run(packed("", packing::gzip));
+  r = run(packed("", Packing::kGzip));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(list_dir(spool).empty());
 }
 
 TEST_F(Newsdrop, DamagedInputFailsAndLeavesNothing) {
-  const std::string gz = packed(kBatch + kBatch, packing::gzip);
-  const std::string bz = packed(kBatch + kBatch, packing::bzip2);
+  const std::string gz = packed(kBatch + kBatch, Packing::kGzip);
+  const std::string bz = packed(kBatch + kBatch, Packing::kBzip2);
   const std::pair<std::string, std::string> cases[] = {
       {"#! gunbatch\n" + gz.substr(0, gz.size() - 12), "Could not unpack standard input: truncated gzip input."},
       {gz.substr(0, gz.size() / 2), "Could not unpack standard input: truncated gzip input."},
@@ -142,8 +142,8 @@ TEST_F(Newsdrop, DamagedInputFailsAndLeavesNothing) {
       {"#! cunbatch\n" + kBatch, "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! gunbatch\n", "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! xunbatch\n" + kBatch, "Unknown batch type \"#! xunbatch\" on standard input."},
-      {packed("#! xunbatch\n" + kBatch, packing::gzip), "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
-      {packed("#! cunbatch\n" + packed(kBatch, packing::compress), packing::gzip),
+      {packed("#! xunbatch\n" + kBatch, Packing::kGzip), "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
+      {packed("#! cunbatch\n" + packed(kBatch, Packing::kCompress), Packing::kGzip),
        "Could not unpack standard input: compressed twice."},
   };
   for (const auto& [input, message] : cases) {
@@ -198,7 +198,7 @@ TEST_F(Newsdrop, AFullSpoolFailsAndLeavesNothing) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
   EXPECT_TRUE(list_dir(spool).empty());
   // A bare article goes through a temporary file of its own first.
-  r = run(packed("From: a\n\n" + big, packing::gzip), {}, 100'000);
+  r = run(packed("From: a\n\n" + big, Packing::kGzip), {}, 100'000);
   EXPECT_EQ(r.status, 75);
   EXPECT_TRUE(list_dir(spool).empty());
 }
@@ -224,7 +224,7 @@ TEST_F(Newsdrop, ASpoolThatTakesNoFileFailsAndLeavesNothing) {
 TEST_F(Newsdrop, DropsAtOnceNeverCollide) {
   constexpr int kDrops = 8;
   std::vector<std::thread> threads;
-  std::vector<test_support::run_result> results(kDrops);
+  std::vector<test_support::RunResult> results(kDrops);
   for (int i = 0; i < kDrops; ++i) {
     threads.emplace_back([&, i] { results[i] = run("#! rnews 3\n\n" + std::to_string(i) + "\n"); });
   }
@@ -238,7 +238,7 @@ TEST_F(Newsdrop, DropsAtOnceNeverCollide) {
 }
 
 TEST_F(Newsdrop, HelpAndVersion) {
-  test_support::run_options o;
+  test_support::RunOptions o;
   o.args = {"--version"};
   auto r = test_support::run_program(NEWSDROP_BIN, o);
   EXPECT_EQ(r.status, 0);
@@ -254,11 +254,11 @@ TEST_F(Newsdrop, TolvanPostsWhatWasDropped) {
   write_file(prog + "CONFIG.DAT", std::string(5660, '\0'));
   test_support::make_dirs(net);
   const auto before = dos::now();
-  ASSERT_EQ(run("#! gunbatch\n" + packed(kBatch, packing::gzip)).status, 0);
+  ASSERT_EQ(run("#! gunbatch\n" + packed(kBatch, Packing::kGzip)).status, 0);
   auto r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", {}, cwd});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype GEN (misc.b)\n");
-  ASSERT_EQ(run(packed(kArticle, packing::bzip2)).status, 0);
+  ASSERT_EQ(run(packed(kArticle, Packing::kBzip2)).status, 0);
   r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", {}, cwd});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\n");

@@ -10,12 +10,12 @@
 
 namespace newsdrop_test {
 
-enum class packing { compress, gzip, bzip2 };
+enum class Packing { kCompress, kGzip, kBzip2 };
 
-inline std::string packed(const std::string& data, packing how) {
+inline std::string packed(const std::string& data, Packing how) {
   struct archive* a = archive_write_new();
-  int r = how == packing::compress ? archive_write_add_filter_compress(a)
-          : how == packing::gzip   ? archive_write_add_filter_gzip(a)
+  int r = how == Packing::kCompress ? archive_write_add_filter_compress(a)
+          : how == Packing::kGzip   ? archive_write_add_filter_gzip(a)
                                    : archive_write_add_filter_bzip2(a);
   if (r != ARCHIVE_OK || archive_write_set_format_raw(a) != ARCHIVE_OK ||
       archive_write_set_bytes_per_block(a, 0) != ARCHIVE_OK) {

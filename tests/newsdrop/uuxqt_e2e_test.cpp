@@ -17,14 +17,14 @@
 namespace {
 
 using newsdrop_test::packed;
-using newsdrop_test::packing;
+using newsdrop_test::Packing;
 using test_support::list_dir;
 using test_support::read_file;
 using test_support::write_file;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 constexpr int kWait = 60;  // seconds that any one UUCP program may take
-const strings kEnv = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
+const Strings kEnv = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
 
 std::string find_program(const std::string& name) {
   for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/usr/lib/uucp/", "/usr/local/bin/", "/usr/local/sbin/"}) {
@@ -35,8 +35,8 @@ std::string find_program(const std::string& name) {
 }
 
 // Every file under `dir` whose name begins with `prefix`, at any depth.
-strings files_under(const std::string& dir, const std::string& prefix) {
-  strings found;
+Strings files_under(const std::string& dir, const std::string& prefix) {
+  Strings found;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -101,8 +101,8 @@ class Uuxqt : public ::testing::Test {
     }
   }
 
-  test_support::run_result run(const std::string& program, strings args, const std::string& input = "") {
-    test_support::run_options o;
+  test_support::RunResult run(const std::string& program, Strings args, const std::string& input = "") {
+    test_support::RunOptions o;
     o.input = input;
     o.env = kEnv;
     o.cwd = cwd;
@@ -136,9 +136,9 @@ class Uuxqt : public ::testing::Test {
 
 TEST_F(Uuxqt, PlainGzipAndCompressBatchesReachTheBbs) {
   queue(batch("plain"));
-  queue("#! gunbatch\n" + packed(batch("gzip"), packing::gzip));
-  queue("#! cunbatch\n" + packed(batch("compress"), packing::compress));
-  queue(packed(batch("bzip"), packing::bzip2));
+  queue("#! gunbatch\n" + packed(batch("gzip"), Packing::kGzip));
+  queue("#! cunbatch\n" + packed(batch("compress"), Packing::kCompress));
+  queue(packed(batch("bzip"), Packing::kBzip2));
   EXPECT_EQ(files_under(uucp + "spool", "X.").size(), 4u);
   execute();
   EXPECT_TRUE(files_under(uucp + "spool", "X.").empty()) << read_file(uucp + "Log");
@@ -164,7 +164,7 @@ TEST_F(Uuxqt, PlainGzipAndCompressBatchesReachTheBbs) {
 }
 
 TEST_F(Uuxqt, ADamagedBatchStaysQueuedAndNothingIsSpooled) {
-  const std::string gz = packed(batch("cut") + batch("short"), packing::gzip);
+  const std::string gz = packed(batch("cut") + batch("short"), Packing::kGzip);
   queue("#! gunbatch\n" + gz.substr(0, gz.size() - 10));
   execute();
   EXPECT_EQ(files_under(uucp + "spool", "X.").size(), 1u) << read_file(uucp + "Log");

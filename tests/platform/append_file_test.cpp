@@ -180,7 +180,7 @@ TEST(AppendFile, ReadsBackAndCutsBackBeforeWriting) {
 
 // What each refused call leaves in the file, and what the caller is told.
 TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
-  struct fault_case {
+  struct FaultCase {
     const char* what;
     bool test_support::FailingCalls::*fault;
     bool durable;
@@ -188,7 +188,7 @@ TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
     std::string left;
   };
   const std::string before = "before", record = "record";
-  const fault_case cases[] = {
+  const FaultCase cases[] = {
       {"close fails after the sync: the record is whole and on disk", &test_support::FailingCalls::fail_close,
        true, true, before + record},
       {"close fails without a sync: the record is whole", &test_support::FailingCalls::fail_close, false, true,
@@ -196,7 +196,7 @@ TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
       {"the sync fails: cut back", &test_support::FailingCalls::fail_fsync, true, false, before},
       {"the write fails: cut back", &test_support::FailingCalls::fail_write, false, false, before},
   };
-  for (const fault_case& c : cases) {
+  for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "P.NET", before);

@@ -17,7 +17,7 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 using Outcome = dos::StagedFile::Outcome;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 std::unique_ptr<dos::StagedFile> staged(const std::string& dir, const std::string& bytes) {
   std::string why;
@@ -41,10 +41,10 @@ TEST(StagedFile, IsHiddenUntilPublishedUnderItsName) {
   std::string found;
   EXPECT_FALSE(search.next(found));  // a search never yields it
   ASSERT_TRUE(f->finish());
-  EXPECT_EQ(f->publish("A.DAT"), Outcome::published);
+  EXPECT_EQ(f->publish("A.DAT"), Outcome::kPublished);
   EXPECT_TRUE(f->published());
   EXPECT_EQ(f->path(), dir / "spool/A.DAT");
-  EXPECT_EQ(list_dir(dir / "spool"), strings{"A.DAT"});
+  EXPECT_EQ(list_dir(dir / "spool"), Strings{"A.DAT"});
   EXPECT_EQ(read_file(dir / "spool/A.DAT"), "whole batch");
   struct stat st;
   ASSERT_EQ(::stat((dir / "spool/A.DAT").c_str(), &st), 0);
@@ -57,11 +57,11 @@ TEST(StagedFile, NeverReplacesAFileOfTheSameNameInAnyCase) {
   auto f = staged(dir.path(), "second");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->finish());
-  EXPECT_EQ(f->publish("B.DAT"), Outcome::exists);
-  EXPECT_EQ(f->publish("b.dat"), Outcome::exists);
+  EXPECT_EQ(f->publish("B.DAT"), Outcome::kExists);
+  EXPECT_EQ(f->publish("b.dat"), Outcome::kExists);
   EXPECT_EQ(read_file(dir / "b.dat"), "first");
-  EXPECT_EQ(f->publish("C.DAT"), Outcome::published);
-  EXPECT_EQ(list_dir(dir.path()), (strings{"C.DAT", "b.dat"}));
+  EXPECT_EQ(f->publish("C.DAT"), Outcome::kPublished);
+  EXPECT_EQ(list_dir(dir.path()), (Strings{"C.DAT", "b.dat"}));
   EXPECT_EQ(read_file(dir / "C.DAT"), "second");
 }
 
@@ -72,9 +72,9 @@ TEST(StagedFile, TwoAtOnceGetTwoNames) {
   ASSERT_TRUE(a && b);
   EXPECT_NE(a->path(), b->path());
   ASSERT_TRUE(a->finish() && b->finish());
-  EXPECT_EQ(a->publish("X.DAT"), Outcome::published);
-  EXPECT_EQ(b->publish("X.DAT"), Outcome::exists);
-  EXPECT_EQ(b->publish("Y.DAT"), Outcome::published);
+  EXPECT_EQ(a->publish("X.DAT"), Outcome::kPublished);
+  EXPECT_EQ(b->publish("X.DAT"), Outcome::kExists);
+  EXPECT_EQ(b->publish("Y.DAT"), Outcome::kPublished);
   EXPECT_EQ(read_file(dir / "X.DAT"), "a");
   EXPECT_EQ(read_file(dir / "Y.DAT"), "b");
 }

@@ -18,10 +18,10 @@ using Outcome = dos::TextWriter::Outcome;
 
 TEST(TextWriter, WritesLfAsCrLfAndCountsTheBytesInTheFile) {
   TempDir dir;
-  Outcome outcome = Outcome::failed;
+  Outcome outcome = Outcome::kFailed;
   auto w = dos::TextWriter::create_new(dir / "TMP1.$$$", outcome);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(outcome, Outcome::created);
+  EXPECT_EQ(outcome, Outcome::kCreated);
   EXPECT_TRUE(w->write("Subject: x\n\nbody"));
   EXPECT_EQ(w->size(), 18);
   EXPECT_TRUE(w->write(std::string(20000, 'z') + "\n"));  // past the buffer
@@ -45,7 +45,7 @@ TEST(TextWriter, EveryLfBecomesCrLfWhereverItStands) {
   };
   for (const auto& [text, bytes] : cases) {
     TempDir dir;
-    Outcome outcome = Outcome::failed;
+    Outcome outcome = Outcome::kFailed;
     auto w = dos::TextWriter::create_new(dir / "T", outcome);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->write(text));
@@ -72,9 +72,9 @@ TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
     const char* name;
   } cases[] = {{"tmp1.$$$"}, {"TMP1.$$$"}, {"Tmp1.$$$"}};
   for (const auto& c : cases) {
-    Outcome outcome = Outcome::created;
+    Outcome outcome = Outcome::kCreated;
     EXPECT_EQ(dos::TextWriter::create_new(dir / c.name, outcome), nullptr) << c.name;
-    EXPECT_EQ(outcome, Outcome::exists) << c.name;
+    EXPECT_EQ(outcome, Outcome::kExists) << c.name;
   }
   EXPECT_EQ(read_file(dir / "tmp1.$$$"), "old");
   EXPECT_FALSE(file_exists(dir / "TMP1.$$$"));
@@ -82,15 +82,15 @@ TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
 
 TEST(TextWriter, FailsWhereNoFileCanBeMade) {
   TempDir dir;
-  Outcome outcome = Outcome::created;
+  Outcome outcome = Outcome::kCreated;
   EXPECT_EQ(dos::TextWriter::create_new(dir / "NODIR/TMP1.$$$", outcome), nullptr);
-  EXPECT_EQ(outcome, Outcome::failed);
+  EXPECT_EQ(outcome, Outcome::kFailed);
 }
 
 TEST(TextWriter, CreatesInTheResolvedDirectoryUnderTheNameAsBuilt) {
   TempDir dir;
   make_dirs(dir / "tmp");
-  Outcome outcome = Outcome::failed;
+  Outcome outcome = Outcome::kFailed;
   auto w = dos::TextWriter::create_new(dir / "TMP\\TMP2.$$$", outcome);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->close());

@@ -38,7 +38,7 @@ TEST(ParseAddress, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recipient);
-    const sarvel::local_address a = sarvel::parse_address(c.recipient);
+    const sarvel::LocalAddress a = sarvel::parse_address(c.recipient);
     EXPECT_EQ(a.host, c.host);
     EXPECT_EQ(a.username, c.username);
     EXPECT_EQ(a.usernum, c.usernum);

@@ -44,7 +44,7 @@ TEST(CommandLine, Table) {
     for (const char* a : c.args) trace += std::string("[") + a + "]";
     SCOPED_TRACE(trace);
     argv.push_back(nullptr);
-    const sarvel::command_line cmd = sarvel::parse_command_line(static_cast<int>(argv.size() - 1), argv.data());
+    const sarvel::CommandLine cmd = sarvel::parse_command_line(static_cast<int>(argv.size() - 1), argv.data());
     EXPECT_EQ(cmd.envelope, c.envelope);
     EXPECT_EQ(cmd.error, c.error);
     if (c.error.empty()) {
@@ -61,7 +61,7 @@ TEST(CommandLine, ManyRecipients) {
   }
   std::vector<const char*> argv = {"sarvel"};
   for (const std::string& w : words) argv.push_back(w.c_str());
-  const sarvel::command_line cmd = sarvel::parse_command_line(static_cast<int>(argv.size()), argv.data());
+  const sarvel::CommandLine cmd = sarvel::parse_command_line(static_cast<int>(argv.size()), argv.data());
   ASSERT_EQ(cmd.error, "");
   ASSERT_EQ(cmd.recipients.size(), 200u);
   EXPECT_EQ(cmd.recipients[199], "u199@bbs");

@@ -41,7 +41,7 @@ class Envelope : public test_support::SarvelRun {
                                       "spool2 30 8\r\n");
   }
 
-  test_support::run_result run(const std::vector<std::string>& args, const std::string& input,
+  test_support::RunResult run(const std::vector<std::string>& args, const std::string& input,
                                long long limit = -1) {
     return run_sarvel(args, input, limit);
   }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using sarvel::message;
+using sarvel::Message;
 using test_support::TempDir;
 
 struct RecipientCase {
@@ -42,10 +42,10 @@ TEST(SplitRecipients, LongNamesKeepTheirFirst79Characters) {
 
 // Runs the intake over bytes given as a file read in text mode.
 struct Intake {
-  message msg;
+  Message msg;
   std::string spool;
   std::int64_t spooled = 0;
-  sarvel::spool_result result{};
+  sarvel::SpoolResult result{};
 };
 
 Intake take_in(const std::string& bytes) {
@@ -86,7 +86,7 @@ TEST(Intake, MessageWithoutEmptyLineHasAllHeadersAndNoBody) {
   Intake r = take_in("Subject: s\nTo: a@host, b@host\n");
   EXPECT_EQ(r.msg.toname, (std::vector<std::string>{"a@host", "b@host"}));
   EXPECT_EQ(r.spool, "");
-  EXPECT_EQ(r.result, sarvel::spool_result::ok);
+  EXPECT_EQ(r.result, sarvel::SpoolResult::kOk);
 }
 
 TEST(Intake, LongLinesAreReadInChunks) {

@@ -34,14 +34,14 @@ class SarvelBatch : public test_support::SarvelRun {
                                       " s 1 7\r\nGATEWAY b.example " + net + "b/ s 2 7\r\nGATEWAY c.example\r\n");
   }
 
-  test_support::run_result run(const std::string& to, long long limit = -1) {
+  test_support::RunResult run(const std::string& to, long long limit = -1) {
     return run_sarvel({}, "From: ann\nTo: " + to + "\n\n" + body, limit);
   }
 
   // The users that the packets of a file are addressed to, by name.
   std::string users(const std::string& file) const {
     std::string names;
-    const drell::packet_run run = drell::split_packets(read_file(file));
+    const drell::PacketRun run = drell::split_packets(read_file(file));
     EXPECT_TRUE(run.whole) << file;
     for (const auto& p : run.packets) names += p.addressing + ";";
     return names;
@@ -78,7 +78,7 @@ TEST_F(SarvelBatch, EachFileGetsItsPacketsInOrderAndEveryLineIsReported) {
 }
 
 TEST_F(SarvelBatch, AFailureLeavesThePacketsBeforeItWholeAndReportedAndNoneAfterIt) {
-  struct failure_case {
+  struct FailureCase {
     const char* what;
     const char* logfile;
     std::string to;
@@ -88,7 +88,7 @@ TEST_F(SarvelBatch, AFailureLeavesThePacketsBeforeItWholeAndReportedAndNoneAfter
     std::string in_a, in_b;
   };
   const std::string write_failed = "Could not write to " + ascii::to_upper(net) + "P28.NET, exiting.\n";
-  const failure_case cases[] = {
+  const FailureCase cases[] = {
       {"the third recipient's gateway has no network directory", "LOGFILE=N", "u1@a, u2@a, u3@c, u4@a", -1, false,
        line("u1@a.example") + line("u2@a.example") + "No network directory for U3@C in TAMB.INI, exiting.\n",
        "U1;U2;", ""},
@@ -101,7 +101,7 @@ TEST_F(SarvelBatch, AFailureLeavesThePacketsBeforeItWholeAndReportedAndNoneAfter
            "No network directory for U4@C in TAMB.INI, exiting.\n",
        "U3;", "U1;U2;"},
   };
-  for (const failure_case& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink((net + "P28.NET").c_str());
     ::unlink((net + "b/P28.NET").c_str());

@@ -43,7 +43,7 @@ class Sarvel : public test_support::SarvelRun {
         "GATEWAY other.net " + net + "other/ " + dir.path() + "spool2 30 8\r\n");
   }
 
-  test_support::run_result run(const std::string& input, long long limit = -1) {
+  test_support::RunResult run(const std::string& input, long long limit = -1) {
     return run_sarvel({}, input, limit);
   }
 };
@@ -332,7 +332,7 @@ TEST_F(Sarvel, AnyInputGivesWholePacketsAndNoCrash) {
 
 TEST_F(Sarvel, ClosedStandardOutputDoesNotStopTheDelivery) {
   standard_ini("LOGFILE=Y");
-  test_support::run_options o{prog + "sarvel", "To: a@bbs b@bbs c@bbs\n\nhi\n", {"TZ=UTC"}, "", -1};
+  test_support::RunOptions o{prog + "sarvel", "To: a@bbs b@bbs c@bbs\n\nhi\n", {"TZ=UTC"}, "", -1};
   o.stdout_closed = true;
   before = dos::now();
   auto r = test_support::run_program(SARVEL_BIN, o);
@@ -365,18 +365,18 @@ TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
   standard_ini("LOGFILE=N");
   const std::string whole = packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
   const std::string foreign = "a sysop's notes, not packets";
-  struct tail_case {
+  struct TailCase {
     std::string file;
     std::size_t kept;  // bytes of it that stay
     bool cut;
   };
-  const tail_case cases[] = {
+  const TailCase cases[] = {
       {whole + whole.substr(0, 10), whole.size(), true},  {whole + whole.substr(0, 17), whole.size(), true},
       {whole + whole.substr(0, 24), whole.size(), true},  {whole + whole.substr(0, 40), whole.size(), true},
       {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
       {whole + whole.substr(0, 9), whole.size() + 9, false}, {foreign, foreign.size(), false},
   };
-  for (const tail_case& c : cases) {
+  for (const TailCase& c : cases) {
     SCOPED_TRACE(c.file.size());
     write_file(net + "P28.NET", c.file);
     auto r = run("To: a@bbs\n\nhi\n");
@@ -393,18 +393,18 @@ TEST_F(Sarvel, GatewayWithoutNetworkDirectoryNeverMeansHere) {
   const std::string here = dir / "here/";
   test_support::make_dirs(here);
   write_file(prog + "aliases", "boss ann@bbs\r\n");
-  struct short_case {
+  struct ShortCase {
     const char* what;
     std::string section;
     std::string out;
   };
-  const short_case cases[] = {
+  const ShortCase cases[] = {
       {"a short GATEWAY line", "GATEWAY bbs.example.org\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
       {"a line cut by a NUL", std::string("GATEWAY bbs.example.org\0 ", 25) + net + " s 1 2\r\n",
        "No network directory for A@BBS in TAMB.INI, exiting.\n"},
       {"no GATEWAY line", "LOGFILE=N\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
   };
-  for (const short_case& c : cases) {
+  for (const ShortCase& c : cases) {
     SCOPED_TRACE(c.what);
     ini("[DRELL]\r\nLOGFILE=N\r\n" + c.section);
     auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nhi\n", {"TZ=UTC"}, here, -1});

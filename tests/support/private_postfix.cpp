@@ -59,8 +59,8 @@ pid_t parent_of(pid_t pid) {
 
 }  // namespace
 
-run_result run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds) {
-  run_options options;
+RunResult run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds) {
+  RunOptions options;
   options.argv0 = argv.at(0);
   options.input = input;
   for (char** e = environ; *e != nullptr; ++e) options.env.emplace_back(*e);
@@ -160,12 +160,12 @@ void PrivatePostfix::configure(const std::vector<std::string>& domains, const st
 
 PrivatePostfix::~PrivatePostfix() { stop(); }
 
-run_result PrivatePostfix::postfix_command(const std::vector<std::string>& argv, const std::string& input) {
+RunResult PrivatePostfix::postfix_command(const std::vector<std::string>& argv, const std::string& input) {
   return run_bounded(argv, input, 60);
 }
 
 bool PrivatePostfix::start(std::string& error) {
-  run_result r = postfix_command({kPostfix, "-c", etc_, "start"});
+  RunResult r = postfix_command({kPostfix, "-c", etc_, "start"});
   started_ = true;  // a failed start may still have left a master behind
   if (r.status != 0) {
     error = "postfix start: status ";

@@ -67,7 +67,7 @@ class PrivatePostfix {
   void stop();
 
  private:
-  run_result postfix_command(const std::vector<std::string>& argv, const std::string& input = "");
+  RunResult postfix_command(const std::vector<std::string>& argv, const std::string& input = "");
 
   TempDir dir_;
   std::string etc_;
@@ -79,6 +79,6 @@ class PrivatePostfix {
 // Runs argv[0] with the arguments after it and `input` on standard input,
 // in this process's environment; kills it, and what it started, after
 // `seconds`.  Status -1 when it was killed or died by a signal.
-run_result run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds);
+RunResult run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds);
 
 }  // namespace test_support

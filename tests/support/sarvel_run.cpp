@@ -13,10 +13,10 @@ void SarvelRun::SetUp() {
   ::tzset();
 }
 
-run_result SarvelRun::run_sarvel(const std::vector<std::string>& args, const std::string& input,
+RunResult SarvelRun::run_sarvel(const std::vector<std::string>& args, const std::string& input,
                                  long long file_size_limit) {
   before = dos::now();
-  run_result r = run_program(SARVEL_BIN, {prog + "sarvel", input, {"TZ=UTC"}, "", file_size_limit, args});
+  RunResult r = run_program(SARVEL_BIN, {prog + "sarvel", input, {"TZ=UTC"}, "", file_size_limit, args});
   after = dos::now();
   return r;
 }

@@ -20,7 +20,7 @@ class SarvelRun : public ::testing::Test {
   void SetUp() override;
 
   // Runs the real sarvel as prog + "sarvel" with `input` on standard input.
-  run_result run_sarvel(const std::vector<std::string>& args, const std::string& input,
+  RunResult run_sarvel(const std::vector<std::string>& args, const std::string& input,
                         long long file_size_limit = -1);
 
   // The text with every time stamp of the last run replaced by "<stamp>".

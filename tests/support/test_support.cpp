@@ -121,7 +121,7 @@ std::string printed(const std::function<void()>& f) {
   return read_file(name);
 }
 
-run_result run_program(const std::string& binary, const run_options& options) {
+RunResult run_program(const std::string& binary, const RunOptions& options) {
   TempDir io;
   std::string in_path = io / "stdin", out_path = io / "stdout", err_path = io / "stderr";
   write_file(in_path, options.input);
@@ -165,7 +165,7 @@ run_result run_program(const std::string& binary, const run_options& options) {
     ::_exit(127);
   }
   int status = 0;
-  run_result r;
+  RunResult r;
   if (options.timeout_seconds > 0) {
     ::setpgid(pid, pid);  // as the child does, whichever comes first
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);

@@ -56,7 +56,7 @@ std::string padding_lines(std::size_t bytes);
 // so the console is no terminal.  Output buffered before is flushed first.
 std::string printed(const std::function<void()>& f);
 
-struct run_options {
+struct RunOptions {
   std::string argv0;                 // what the program sees as argv[0]
   std::string input;                 // bytes on standard input
   std::vector<std::string> env;      // the whole environment, "NAME=value"
@@ -67,13 +67,13 @@ struct run_options {
   int timeout_seconds = 0;           // kill the program (and what it started) after this; 0: wait
 };
 
-struct run_result {
+struct RunResult {
   int status = -1;                   // exit status; -1 when killed by a signal
   std::string out;                   // standard output
   std::string err;                   // standard error
-  bool timed_out = false;            // killed after run_options::timeout_seconds
+  bool timed_out = false;            // killed after RunOptions::timeout_seconds
 };
 
-run_result run_program(const std::string& binary, const run_options& options);
+RunResult run_program(const std::string& binary, const RunOptions& options);
 
 }  // namespace test_support

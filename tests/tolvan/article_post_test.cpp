@@ -39,7 +39,7 @@ class ArticlePost : public ::testing::Test {
     std::string out = test_support::printed([&] {
       try {
         tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files);
-      } catch (const drell::fatal_error& e) {
+      } catch (const drell::FatalError& e) {
         if (failure == nullptr) throw;
         *failure = e.message;
       }
@@ -50,7 +50,7 @@ class ArticlePost : public ::testing::Test {
 
   // The packets of a packet file; each `daten` is checked to lie in the
   // run and then zeroed in `bytes`.
-  drell::packet_run packets(const std::string& name, std::string* bytes = nullptr) {
+  drell::PacketRun packets(const std::string& name, std::string* bytes = nullptr) {
     SCOPED_TRACE(name);
     const std::string file = read_file(gateway.netdir + name);
     std::string zeroed = test_support::undated(file, before, after);
@@ -62,10 +62,10 @@ class ArticlePost : public ::testing::Test {
 
   test_support::TempDir dir;
   drell::gateway_rec gateway;
-  tolvan::article_header article;
+  tolvan::ArticleHeader article;
   std::int16_t pkt_num = 1;
-  tolvan::flush_list touched;
-  drell::packet_file_memory packet_files;
+  tolvan::FlushList touched;
+  drell::PacketFileMemory packet_files;
   std::int64_t before = 0, after = 0;
 };
 
@@ -85,18 +85,18 @@ TEST_F(ArticlePost, NamedSubtypePacketByteForByte) {
 }
 
 TEST_F(ArticlePost, SubtypeTexts) {
-  struct subtype_case {
+  struct SubtypeCase {
     std::string entry;  // the map line's subtype text
     unsigned main_type, minor_type;
     std::string name;   // the named subtype, for main type 26
   };
-  const subtype_case cases[] = {
+  const SubtypeCase cases[] = {
       {"42", 3, 42, ""},   {"12ab", 3, 12, ""}, {"-3", 3, 65533, ""}, {"65537", 3, 1, ""},
       {"0", 26, 0, "0"},   {"00", 26, 0, "00"}, {"65536", 26, 0, "65536"},
       {"abc", 26, 0, "abc"}, {"", 26, 0, ""},
   };
   article.newsgroups = {"misc.test"};
-  for (const subtype_case& c : cases) {
+  for (const SubtypeCase& c : cases) {
     ::unlink((gateway.netdir + "P1.NET").c_str());
     map(c.entry + " misc.test\n");
     std::string shown = c.main_type == 3 ? std::to_string(c.minor_type) : c.name;

@@ -11,7 +11,7 @@
 namespace {
 
 // Renders each article as "from|subject|date|group,group|body".
-class recorder : public tolvan::article_sink {
+class Recorder : public tolvan::ArticleSink {
  public:
   void begin_body() override {
     EXPECT_FALSE(open_);
@@ -22,7 +22,7 @@ class recorder : public tolvan::article_sink {
     EXPECT_TRUE(open_);
     body_.append(line);
   }
-  void end_body(const tolvan::article_header& h) override {
+  void end_body(const tolvan::ArticleHeader& h) override {
     EXPECT_TRUE(open_);
     open_ = false;
     std::string groups;
@@ -36,25 +36,25 @@ class recorder : public tolvan::article_sink {
   std::string body_;
 };
 
-struct parsed {
+struct Parsed {
   std::vector<std::string> articles;
   long count = 0;
 };
 
-parsed parse(const std::string& batch, tolvan::article_header header = {}) {
+Parsed parse(const std::string& batch, tolvan::ArticleHeader header = {}) {
   test_support::TempDir dir;
   test_support::write_file(dir / "D.DAT", batch);
   auto in = dos::TextReader::open(dir / "D.DAT");
-  parsed p;
+  Parsed p;
   p.count = tolvan::count_articles(*in);
   EXPECT_TRUE(in->rewind());
-  recorder r;
+  Recorder r;
   EXPECT_TRUE(tolvan::parse_batch(*in, header, r));
   p.articles = r.articles;
   return p;
 }
 
-using list = std::vector<std::string>;
+using List = std::vector<std::string>;
 using namespace std::string_literals;
 
 TEST(BatchParse, Articles) {
@@ -72,13 +72,13 @@ TEST(BatchParse, Articles) {
   }
   ASSERT_EQ(many.size(), 126u);
 
-  struct batch_case {
+  struct BatchCase {
     const char* what;
     std::string batch;
     long count;
-    list articles;
+    List articles;
   };
-  const batch_case cases[] = {
+  const BatchCase cases[] = {
       {"two articles",
        "#! rnews 50\nFrom: ann\nSubject: one\nDate: Mon\nNewsgroups: a.b,c.d\nPath: x\n\nline 1\n\nline 3\n"
        "#! rnews 20\nSubject: two\n\nbody 2\n",
@@ -122,18 +122,18 @@ TEST(BatchParse, Articles) {
        "#! rnews 1\n\nab\0cd\nef\n"s, 1, {"||||abef\n"}},
       {"a header value ends at a NUL", "#! rnews 1\nFrom: ab\0cd\n\nx\n"s, 1, {"ab||||x\n"}},
   };
-  for (const batch_case& c : cases) {
-    parsed p = parse(c.batch);
+  for (const BatchCase& c : cases) {
+    Parsed p = parse(c.batch);
     EXPECT_EQ(p.count, c.count) << c.what;
     EXPECT_EQ(p.articles, c.articles) << c.what;
   }
 }
 
 TEST(BatchParse, ValuesCarryIntoTheNextBatch) {
-  tolvan::article_header h;
+  tolvan::ArticleHeader h;
   h.fromname = "earlier";
   h.newsgroups = {"g"};
-  EXPECT_EQ(parse("#! rnews 1\nSubject: s\n\nx\n", h).articles, list{"earlier|s||g|x\n"});
+  EXPECT_EQ(parse("#! rnews 1\nSubject: s\n\nx\n", h).articles, List{"earlier|s||g|x\n"});
 }
 
 // A read that fails is not the end of the batch: the pass says so.
@@ -144,8 +144,8 @@ TEST(BatchParse, ReadFailureIsReported) {
   ASSERT_GE(d, 0);
   ASSERT_EQ(::dup2(d, 0), 0);
   auto in = dos::TextReader::standard_input();
-  tolvan::article_header h;
-  recorder r;
+  tolvan::ArticleHeader h;
+  Recorder r;
   const bool ok = tolvan::parse_batch(*in, h, r);
   ::dup2(saved, 0);
   ::close(saved);

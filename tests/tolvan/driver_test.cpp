@@ -37,7 +37,7 @@ class GatewayPass : public ::testing::Test {
     test_support::printed([&] {
       try {
         tolvan::gateway_pass(st, 1);
-      } catch (const drell::fatal_error& e) {
+      } catch (const drell::FatalError& e) {
         message = e.message;
       }
     });
@@ -48,7 +48,7 @@ class GatewayPass : public ::testing::Test {
   std::string spool = dir / "spool/";
   std::string net = dir / "net/";
   test_support::FailingCalls calls;
-  tolvan::run_state st;
+  tolvan::RunState st;
 };
 
 TEST_F(GatewayPass, BatchThatCannotBeDeletedStopsTheRun) {

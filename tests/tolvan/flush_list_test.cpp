@@ -26,7 +26,7 @@ TEST(FlushList, EachFileOnceAndEachDirectoryWithANewFileOnce) {
   test_support::make_dirs(dir / "b");
   write_file(dir / "b/P9.NET", "");  // there already: its directory needs no flush
   test_support::FailingCalls calls;
-  tolvan::flush_list touched;
+  tolvan::FlushList touched;
   for (const char* name : {"a/P1.NET", "a/P2.NET", "a/P1.NET", "b/P1.NET", "b/P9.NET"}) {
     auto w = appended(dir / name, calls);
     ASSERT_NE(w, nullptr);
@@ -43,7 +43,7 @@ TEST(FlushList, EachFileOnceAndEachDirectoryWithANewFileOnce) {
 TEST(FlushList, AFailedFlushNamesTheFile) {
   TempDir dir;
   test_support::FailingCalls calls;
-  tolvan::flush_list touched;
+  tolvan::FlushList touched;
   touched.add(dir / "P1.NET", appended(dir / "P1.NET", calls));
   calls.fail_fsync = true;
   std::string failed;

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct map_case {
+struct MapCase {
   const char* what;
   std::string map;
   std::string newsgroup;
@@ -55,7 +55,7 @@ TEST_F(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
 
 TEST_F(NewsgroupMap, Entries) {
   const std::string too_long = "Subtype TOOLONG8 has too many characters, must be no more than 7.\n";
-  const map_case cases[] = {
+  const MapCase cases[] = {
       {"comment after the entry", "12 comp.lang.c ; language group\n", "comp.lang.c", "12", ""},
       {"case of letters", "12 comp.lang.c ; language group\n", "COMP.LANG.C", "12", ""},
       {"entry serves a beginning of it", "12 comp.lang.c\n", "comp.lang", "12", ""},
@@ -78,7 +78,7 @@ TEST_F(NewsgroupMap, Entries) {
       {"line after a NUL is no text", std::string("1 x\0 rec.b\n", 11) + "2 rec.b\n", "rec.b", "2", ""},
       {"rest of a long line is a line", "1 " + std::string(252, 'a') + "3 rec.b\n", "rec.b", "3", ""},
   };
-  for (const map_case& c : cases) {
+  for (const MapCase& c : cases) {
     std::string out;
     EXPECT_EQ(lookup(c.map, c.newsgroup, &out), c.subtype) << c.what;
     EXPECT_EQ(out, c.out) << c.what;

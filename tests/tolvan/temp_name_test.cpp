@@ -12,10 +12,10 @@ using test_support::read_file;
 using test_support::write_file;
 
 TEST(TempName, Candidates) {
-  using v = std::vector<std::string>;
-  EXPECT_EQ(tolvan::temp_candidates(std::nullopt, "T/"), (v{"T/", ""}));
-  EXPECT_EQ(tolvan::temp_candidates(std::string("E"), "T/"), (v{"E", "T/", ""}));
-  EXPECT_EQ(tolvan::temp_candidates(std::string(""), "T/"), (v{"", "T/", ""}));
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(tolvan::temp_candidates(std::nullopt, "T/"), (Names{"T/", ""}));
+  EXPECT_EQ(tolvan::temp_candidates(std::string("E"), "T/"), (Names{"E", "T/", ""}));
+  EXPECT_EQ(tolvan::temp_candidates(std::string(""), "T/"), (Names{"", "T/", ""}));
 }
 
 TEST(TempName, TakenNamesAreNeverOverwritten) {
@@ -39,7 +39,7 @@ TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
   write_file(dir / "tmp1.$$$", "one");     // taken in another letter case
   write_file(dir / "TMP01.$$$", "other");  // not a name of the rule
   test_support::make_dirs(dir / "TMP3.$$$");  // taken by a directory
-  tolvan::temp_names names;
+  tolvan::TempNames names;
   auto made = [&](const char* expected) {
     auto t = names.create({dir.path()});
     EXPECT_TRUE(t.writer) << expected;
@@ -73,7 +73,7 @@ TEST(TempNames, EachCandidateKeepsItsOwnNames) {
   test_support::make_dirs(dir / "env");
   test_support::make_dirs(dir / "t");
   write_file(dir / "t/TMP0.$$$", "");
-  tolvan::temp_names names;
+  tolvan::TempNames names;
   auto first = names.create({dir / "missing", dir / "t"});
   EXPECT_EQ(first.name, dir / "t\\TMP1.$$$");
   auto second = names.create({dir / "ENV", dir / "t"});  // the directory in TMP spelled in capitals

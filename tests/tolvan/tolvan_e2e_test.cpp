@@ -26,7 +26,7 @@ using test_support::list_dir;
 using test_support::read_file;
 using test_support::write_file;
 using tolvan_test::post;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 std::string nul_ended(const std::string& s) { return s + std::string(1, '\0'); }
 
@@ -51,7 +51,7 @@ class Tolvan : public ::testing::Test {
     write_file(prog + "TAMB.INI", "[TAMB]\r\nNAME=x\r\n[DRELL]\r\n" + drell_section);
   }
 
-  test_support::run_result run(strings env = {}, long long limit = -1, const std::string& dir = "") {
+  test_support::RunResult run(Strings env = {}, long long limit = -1, const std::string& dir = "") {
     before = dos::now();
     auto r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", env, dir.empty() ? cwd : dir, limit});
     after = dos::now();
@@ -105,8 +105,8 @@ TEST_F(Tolvan, BatchesArePostedAndDeleted) {
                                          post(1, 12, 26, 0, nul_ended("GEN") + texts1 + body1) +
                                          post(1, 12, 26, 0, texts2 + "second\r\n") +
                                          post(1, 12, 26, 0, texts3 + "third"));
-  EXPECT_EQ(list_dir(spool), strings{"KEEP.TXT"});
-  EXPECT_EQ(list_dir(net), strings{"P1.NET"});
+  EXPECT_EQ(list_dir(spool), Strings{"KEEP.TXT"});
+  EXPECT_EQ(list_dir(net), Strings{"P1.NET"});
   EXPECT_TRUE(list_dir(tmp).empty());
   EXPECT_TRUE(list_dir(cwd).empty());
 }
@@ -151,7 +151,7 @@ TEST_F(Tolvan, CompanionsAreExactlyTheDataFilesOwn) {
   auto r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
-  EXPECT_EQ(list_dir(dotted), (strings{"z.CMD", "z.XQT"}));
+  EXPECT_EQ(list_dir(dotted), (Strings{"z.CMD", "z.XQT"}));
   EXPECT_TRUE(file_exists(dir / "spool.XQT"));
   EXPECT_TRUE(file_exists(dir / "spool.CMD"));
 }
@@ -205,7 +205,7 @@ TEST_F(Tolvan, ArticleSizeLimit) {
   ASSERT_EQ(run.packets.size(), 2u);
   EXPECT_EQ(run.packets[0].body.size(), 32000u);
   EXPECT_EQ(run.packets[1].body, "small\r\n");
-  EXPECT_EQ(list_dir(tmp), strings{"TMPX.TXT"});  // the sweep took the rest
+  EXPECT_EQ(list_dir(tmp), Strings{"TMPX.TXT"});  // the sweep took the rest
 }
 
 TEST_F(Tolvan, TemporaryDirectories) {
@@ -217,7 +217,7 @@ TEST_F(Tolvan, TemporaryDirectories) {
   auto r = run({"TMP=" + dir.path() + "env"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Message too big, skipping.\n");
-  EXPECT_EQ(list_dir(dir / "env"), strings{"TMP0.$$$"});
+  EXPECT_EQ(list_dir(dir / "env"), Strings{"TMP0.$$$"});
   EXPECT_TRUE(list_dir(tmp).empty());
 
   // A TMP directory that does not exist is passed over for the temporary
@@ -227,14 +227,14 @@ TEST_F(Tolvan, TemporaryDirectories) {
   r = run({"TMP=" + dir.path() + "missing"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(list_dir(tmp).empty());
-  EXPECT_EQ(list_dir(dir / "env"), strings{"TMP0.$$$"});
+  EXPECT_EQ(list_dir(dir / "env"), Strings{"TMP0.$$$"});
 }
 
 TEST_F(Tolvan, ConfigurationRecord) {
   // Where the temporary directory points is seen by the sweep: a leftover
   // article file there is gone after a run with a data file, one in the
   // decoy directory stays.
-  struct config_case {
+  struct ConfigCase {
     const char* what;
     bool present;
     std::string record;
@@ -243,7 +243,7 @@ TEST_F(Tolvan, ConfigurationRecord) {
     std::string decoy;
   };
   const std::string z79(79, 'z');
-  const config_case cases[] = {
+  const ConfigCase cases[] = {
       {"missing: the program directory", false, "",
        "Could not open " + prog + "CONFIG.DAT, using " + prog + " as temporary directory\n", prog, tmp},
       {"short: what was read of the field", true, config_record("abcdef").substr(0, 367 + 2), "", cwd + "ab/",
@@ -252,7 +252,7 @@ TEST_F(Tolvan, ConfigurationRecord) {
       {"a field of 80 characters keeps 79", true, config_record(z79 + "z"), "", cwd + z79 + "/",
        cwd + z79 + "z/"},
   };
-  for (const config_case& c : cases) {
+  for (const ConfigCase& c : cases) {
     ::unlink((prog + "CONFIG.DAT").c_str());
     if (c.present) write_file(prog + "CONFIG.DAT", c.record);
     write_file(c.swept + "TMP9.$$$", "left");
@@ -294,7 +294,7 @@ TEST_F(Tolvan, GatewaysShareTheRunState) {
   EXPECT_EQ(undated(net2 + "P2.NET"), post(2, 13, 3, 5, texts + "body two\r\n"));
   EXPECT_TRUE(list_dir(spool).empty());
   EXPECT_TRUE(list_dir(spool2).empty());
-  EXPECT_EQ(list_dir(spool3), strings{"TMP1.$$$"});
+  EXPECT_EQ(list_dir(spool3), Strings{"TMP1.$$$"});
   EXPECT_TRUE(file_exists(dir / "spool4/C.DAT"));
 }
 
@@ -304,7 +304,7 @@ TEST_F(Tolvan, SweepOnlyAfterAGatewayWithDataFiles) {
   auto r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(list_dir(tmp), (strings{"TMP3.$$$", "tmp12.$$$"}));
+  EXPECT_EQ(list_dir(tmp), (Strings{"TMP3.$$$", "tmp12.$$$"}));
   write_file(spool + "D.DAT", "");
   r = run();
   EXPECT_EQ(r.status, 0);
@@ -326,7 +326,7 @@ TEST_F(Tolvan, MissingMapPostsNothing) {
 // A stop leaves the data file, its companions and the current article file
 // in place, and nothing of the packet it was writing.
 TEST_F(Tolvan, FatalStops) {
-  struct stop_case {
+  struct StopCase {
     const char* what;
     std::string netdir;
     long long limit;
@@ -334,7 +334,7 @@ TEST_F(Tolvan, FatalStops) {
     bool article_left;
   };
   const std::string article = "#! rnews\nSubject: s\nNewsgroups: comp.a\n\n" + std::string(3000, 'b') + "\n";
-  const stop_case cases[] = {
+  const StopCase cases[] = {
       {"packet file cannot be opened", dir / "nonet/", -1,
        "Posting to subtype 5 (comp.a)\nCould not open LOCAL.NET in directory " + built(dir.path(), "NONET/") +
            " Exiting\n",
@@ -342,15 +342,15 @@ TEST_F(Tolvan, FatalStops) {
       {"article file cannot be written", net, 2048,
        "Could not write temporary file " + tmp + "TMP0.$$$. Exiting.\n", true},
   };
-  for (const stop_case& c : cases) {
+  for (const StopCase& c : cases) {
     ini("LOGFILE=N\r\nGATEWAY news.example " + c.netdir + " " + spool + " 1 12\r\n");
     write_file(spool + "D.DAT", article);
     write_file(spool + "D.XQT", "x");
     auto r = run({}, c.limit);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(list_dir(spool), (strings{"D.DAT", "D.XQT"})) << c.what;
-    EXPECT_EQ(list_dir(tmp), strings{"TMP0.$$$"}) << c.what;
+    EXPECT_EQ(list_dir(spool), (Strings{"D.DAT", "D.XQT"})) << c.what;
+    EXPECT_EQ(list_dir(tmp), Strings{"TMP0.$$$"}) << c.what;
     EXPECT_TRUE(list_dir(net).empty()) << c.what;
     ::unlink((tmp + "TMP0.$$$").c_str());
   }
@@ -370,8 +370,8 @@ TEST_F(Tolvan, PacketThatDoesNotFitIsCutBack) {
                        "P1.NET, exiting.\n");
   EXPECT_EQ(undated_bytes(read_file(net + "P1.NET").substr(earlier.size())), first_packet);
   EXPECT_EQ(read_file(net + "P1.NET").size(), earlier.size() + first_packet.size());
-  EXPECT_EQ(list_dir(spool), (strings{"D.CMD", "D.DAT"}));
-  EXPECT_EQ(list_dir(tmp), strings{"TMP0.$$$"});
+  EXPECT_EQ(list_dir(spool), (Strings{"D.CMD", "D.DAT"}));
+  EXPECT_EQ(list_dir(tmp), Strings{"TMP0.$$$"});
 }
 
 TEST_F(Tolvan, NoTemporaryNameAnywhere) {
@@ -384,7 +384,7 @@ TEST_F(Tolvan, NoTemporaryNameAnywhere) {
   auto r = run({"TMP=" + dir.path() + "gone"}, -1, "/proc");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Could not open temporary file TMP0.$$$. Exiting.\n");
-  EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+  EXPECT_EQ(list_dir(spool), Strings{"D.DAT"});
 }
 
 TEST_F(Tolvan, MissingConfiguration) {
@@ -393,7 +393,7 @@ TEST_F(Tolvan, MissingConfiguration) {
   auto r = run();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Could not open " + prog + "TAMB.INI!\n");
-  EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+  EXPECT_EQ(list_dir(spool), Strings{"D.DAT"});
 }
 
 TEST_F(Tolvan, AnyBatchGivesWholePackets) {
@@ -441,7 +441,7 @@ TEST_F(Tolvan, ClosedStandardOutputDoesNotStopTheRun) {
   std::string batch;
   for (int i = 0; i < 400; ++i) batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\nbody\n";
   write_file(spool + "D.DAT", batch);
-  test_support::run_options o{prog + "tolvan", "", {}, cwd, -1};
+  test_support::RunOptions o{prog + "tolvan", "", {}, cwd, -1};
   o.stdout_closed = true;
   auto r = test_support::run_program(TOLVAN_BIN, o);
   EXPECT_EQ(r.status, 0);
@@ -456,17 +456,17 @@ TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
   ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n" + std::string(700, 'o'));
   const std::string foreign(3000, 'F');
-  struct tail_case {
+  struct TailCase {
     std::string file;
     std::size_t kept;
     bool cut;
   };
-  const tail_case cases[] = {
+  const TailCase cases[] = {
       {whole + whole.substr(0, 12), whole.size(), true}, {whole + whole.substr(0, 24), whole.size(), true},
       {whole + whole.substr(0, 300), whole.size(), true}, {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
       {foreign, foreign.size(), false},
   };
-  for (const tail_case& c : cases) {
+  for (const TailCase& c : cases) {
     SCOPED_TRACE(c.file.size());
     write_file(net + "P1.NET", c.file);
     write_file(spool + "D.DAT", "#! rnews\nSubject: new\nNewsgroups: comp.a\n\nx\n#! rnews\n\ny\n");
@@ -494,7 +494,7 @@ TEST_F(Tolvan, OnlyOneRunAtATime) {
     ::close(fd);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Another news import is running, exiting.\n");
-    EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+    EXPECT_EQ(list_dir(spool), Strings{"D.DAT"});
     EXPECT_TRUE(list_dir(net).empty());
   }
   auto r = run();
@@ -514,7 +514,7 @@ TEST_F(Tolvan, TwoRunsAtOncePostEachArticleOnce) {
     }
     write_file(spool + "D" + std::to_string(b) + ".DAT", batch);
   }
-  test_support::run_result results[2];
+  test_support::RunResult results[2];
   std::thread other([&] { results[1] = run(); });
   results[0] = run();
   other.join();
@@ -544,7 +544,7 @@ TEST_F(Tolvan, GatewayWithoutItsDirectoriesIsSkipped) {
                    "Gateway 2 has no network or spool directory, skipped.\n"
                    "Gateway 3 has no network or spool directory, skipped.\n"
                    "Posting to subtype 5 (comp.a)\n");
-  EXPECT_EQ(list_dir(cwd), strings{"HOME.DAT"});
+  EXPECT_EQ(list_dir(cwd), Strings{"HOME.DAT"});
   EXPECT_EQ(drell::split_packets(read_file(net + "P1.NET")).packets.size(), 1u);
 }
 
@@ -559,7 +559,7 @@ TEST_F(Tolvan, DataFileThatIsNoNewsBatchIsKept) {
   auto r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, built(spool, "C.DAT") + " holds no news batch, kept.\nPosting to subtype 5 (comp.a)\n");
-  EXPECT_EQ(list_dir(spool), (strings{"C.CMD", "C.DAT", "C.XQT"}));
+  EXPECT_EQ(list_dir(spool), (Strings{"C.CMD", "C.DAT", "C.XQT"}));
   EXPECT_EQ(read_file(spool + "C.DAT"), compressed);
 }
 
@@ -585,7 +585,7 @@ TEST_F(Tolvan, ReadErrorInTheConfigurationStops) {
     auto r = run();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Could not read " + prog + file + ", exiting.\n");
-    EXPECT_EQ(list_dir(spool), strings{"D.DAT"});
+    EXPECT_EQ(list_dir(spool), Strings{"D.DAT"});
   }
 }
 

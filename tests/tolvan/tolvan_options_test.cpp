@@ -11,7 +11,7 @@ namespace {
 using test_support::list_dir;
 using test_support::read_file;
 using test_support::write_file;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 class TolvanOptions : public ::testing::Test {
  protected:
@@ -23,8 +23,8 @@ class TolvanOptions : public ::testing::Test {
     write_file(spool + "D1.XQT", "x");
   }
 
-  test_support::run_result run(const strings& args) {
-    test_support::run_options o;
+  test_support::RunResult run(const Strings& args) {
+    test_support::RunOptions o;
     o.argv0 = prog + "tolvan";
     o.env = {"TMP=" + cwd};
     o.cwd = cwd;
@@ -41,7 +41,7 @@ class TolvanOptions : public ::testing::Test {
 
 TEST_F(TolvanOptions, InfoOptionsTouchNothing) {
   const struct {
-    strings args;
+    Strings args;
     std::string starts;
   } cases[] = {
       {{"--help"}, "usage: tolvan\n"},
@@ -54,7 +54,7 @@ TEST_F(TolvanOptions, InfoOptionsTouchNothing) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, c.starts.size()), c.starts);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(list_dir(spool), (strings{"D1.DAT", "D1.XQT"}));
+    EXPECT_EQ(list_dir(spool), (Strings{"D1.DAT", "D1.XQT"}));
     EXPECT_TRUE(list_dir(net).empty());
     EXPECT_TRUE(list_dir(cwd).empty());
   }
@@ -62,7 +62,7 @@ TEST_F(TolvanOptions, InfoOptionsTouchNothing) {
 }
 
 TEST_F(TolvanOptions, OtherArgumentsAreNotRead) {
-  for (const strings& args : {strings{"-h"}, strings{"--verbose", "x"}, strings{"help"}}) {
+  for (const Strings& args : {Strings{"-h"}, Strings{"--verbose", "x"}, Strings{"help"}}) {
     SCOPED_TRACE(args.front());
     SetUp();
     auto r = run(args);
@@ -70,7 +70,7 @@ TEST_F(TolvanOptions, OtherArgumentsAreNotRead) {
     EXPECT_EQ(r.out, "Could not open " + prog + "CONFIG.DAT, using " + prog + " as temporary directory\n"
                      "Posting to subtype GEN (misc.b)\n");
     EXPECT_TRUE(list_dir(spool).empty());
-    EXPECT_EQ(list_dir(net), strings{"P1.NET"});
+    EXPECT_EQ(list_dir(net), Strings{"P1.NET"});
     std::filesystem::remove(net + "P1.NET");
   }
 }

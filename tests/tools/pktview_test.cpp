@@ -9,7 +9,7 @@ namespace {
 
 using test_support::packet_bytes;
 using test_support::write_file;
-using strings = std::vector<std::string>;
+using Strings = std::vector<std::string>;
 
 std::string nul_ended(const std::string& s) { return s + std::string(1, '\0'); }
 
@@ -31,8 +31,8 @@ std::string dated(std::string packet, unsigned long daten) {
 
 class Pktview : public ::testing::Test {
  protected:
-  test_support::run_result run(const strings& args) {
-    test_support::run_options o;
+  test_support::RunResult run(const Strings& args) {
+    test_support::RunOptions o;
     o.cwd = dir.path();
     o.args = args;
     return test_support::run_program(PKTVIEW_BIN, o);
@@ -82,8 +82,8 @@ TEST_F(Pktview, ExitStatusSaysWhetherEveryFileIsSound) {
 
 TEST_F(Pktview, UsageErrors) {
   write_file(dir / "P1.NET", post_numbered(1));
-  for (const strings& args : {strings{}, strings{"--bogus", "P1.NET"}, strings{"-x", "P1.NET"},
-                              strings{"--summary", "--json", "P1.NET"}, strings{"--json"}}) {
+  for (const Strings& args : {Strings{}, Strings{"--bogus", "P1.NET"}, Strings{"-x", "P1.NET"},
+                              Strings{"--summary", "--json", "P1.NET"}, Strings{"--json"}}) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args.front());
     auto r = run(args);
     EXPECT_EQ(r.status, 2);

@@ -6,16 +6,16 @@
 
 namespace pktview {
 
-bool examined_file::sound() const { return run.whole && faulty_packets() == 0; }
+bool ExaminedFile::sound() const { return run.whole && faulty_packets() == 0; }
 
-std::size_t examined_file::faulty_packets() const {
+std::size_t ExaminedFile::faulty_packets() const {
   std::size_t n = 0;
   for (const auto& f : faults) n += f.empty() ? 0 : 1;
   return n;
 }
 
-examined_file examine(std::string name, std::string bytes) {
-  examined_file f;
+ExaminedFile examine(std::string name, std::string bytes) {
+  ExaminedFile f;
   f.name = std::move(name);
   f.bytes = std::move(bytes);
   f.run = drell::split_packets(f.bytes);

@@ -8,10 +8,10 @@
 
 namespace pktview {
 
-struct examined_file {
+struct ExaminedFile {
   std::string name;   // as built from the argument
   std::string bytes;  // the whole file
-  drell::packet_run run;
+  drell::PacketRun run;
   std::vector<std::vector<std::string>> faults;  // per packet, in order
 
   // A run of whole packets, every one of them well-formed.
@@ -19,7 +19,7 @@ struct examined_file {
   std::size_t faulty_packets() const;
 };
 
-examined_file examine(std::string name, std::string bytes);
+ExaminedFile examine(std::string name, std::string bytes);
 
 // The kind of a main type in words ("mail to user name").
 const char* kind_name(unsigned main_type);

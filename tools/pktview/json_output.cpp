@@ -12,7 +12,7 @@ namespace pktview {
 // and "body_length", "well_formed", "faults": [...]}.  A payload that does
 // not split is given whole as "payload" and "payload_length" instead of the
 // texts and the body.
-void print_json(const examined_file& f) {
+void print_json(const ExaminedFile& f) {
   for (std::size_t i = 0; i < f.run.packets.size(); ++i) {
     const auto& p = f.run.packets[i];
     const auto& h = p.header;

@@ -5,6 +5,6 @@
 
 namespace pktview {
 
-void print_json(const examined_file& file);
+void print_json(const ExaminedFile& file);
 
 }  // namespace pktview

@@ -4,7 +4,7 @@
 
 namespace pktview {
 
-void print_listing(const examined_file& f) {
+void print_listing(const ExaminedFile& f) {
   std::cout << f.name << ": " << f.run.packets.size() << " packet(s), " << f.bytes.size() << " bytes\n";
   for (std::size_t i = 0; i < f.run.packets.size(); ++i) {
     const auto& p = f.run.packets[i];

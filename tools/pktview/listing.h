@@ -5,6 +5,6 @@
 
 namespace pktview {
 
-void print_listing(const examined_file& file);
+void print_listing(const ExaminedFile& file);
 
 }  // namespace pktview

@@ -38,7 +38,7 @@ constexpr const char* kHelp =
     "Exit status 0 when every file is a run of whole, well-formed packets,\n"
     "1 when any is not or cannot be read, 2 on a usage error. See pktview(1).\n";
 
-enum class view { listing, summary, json };
+enum class View { kListing, kSummary, kJson };
 
 int usage_error(const std::string& message) {
   std::cerr << "pktview: " << message << "\n" << kUsage;
@@ -48,7 +48,7 @@ int usage_error(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  view mode = view::listing;
+  View mode = View::kListing;
   bool mode_given = false;
   std::vector<std::string> arguments;
   bool options_done = false;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       drell::answer_info_option(2, info, "pktview", kHelp);
       return 0;
     } else if (arg == "--summary" || arg == "--json") {
-      const view wanted = arg == "--json" ? view::json : view::summary;
+      const View wanted = arg == "--json" ? View::kJson : View::kSummary;
       if (mode_given && mode != wanted) return usage_error("--summary and --json exclude each other");
       mode = wanted;
       mode_given = true;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   for (const std::string& arg : arguments) {
     bool is_directory = false;
     const std::vector<std::string> files = pktview::packet_files(arg, is_directory);
-    if (is_directory && files.empty() && mode != view::json) std::cout << arg << ": no packet files\n";
+    if (is_directory && files.empty() && mode != View::kJson) std::cout << arg << ": no packet files\n";
     for (const std::string& name : files) {
       std::string bytes;
       if (!pktview::read_whole(name, bytes)) {
@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
         all_sound = false;
         continue;
       }
-      const pktview::examined_file f = pktview::examine(name, std::move(bytes));
+      const pktview::ExaminedFile f = pktview::examine(name, std::move(bytes));
       switch (mode) {
-        case view::listing: pktview::print_listing(f); break;
-        case view::summary: pktview::print_summary(f); break;
-        case view::json:
+        case View::kListing: pktview::print_listing(f); break;
+        case View::kSummary: pktview::print_summary(f); break;
+        case View::kJson:
           pktview::print_json(f);
           if (!f.run.whole) {
             std::cout << std::flush;

@@ -21,7 +21,7 @@ std::string utc_time(std::uint32_t daten) {
   return buf;
 }
 
-void print_summary(const examined_file& f) {
+void print_summary(const ExaminedFile& f) {
   std::size_t by_name = 0, by_number = 0, other = 0;
   std::map<unsigned, std::size_t> numbered;
   std::map<std::string, std::size_t> named;

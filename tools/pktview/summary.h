@@ -8,7 +8,7 @@
 
 namespace pktview {
 
-void print_summary(const examined_file& file);
+void print_summary(const ExaminedFile& file);
 
 // A daten as "2026-12-22 16:53:35 UTC".
 std::string utc_time(std::uint32_t daten);
