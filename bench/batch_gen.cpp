@@ -19,11 +19,14 @@ bench::RandomSource chance(0x9E3779B97F4A7C15ULL);
 std::uint32_t next(std::uint32_t bound) { return chance.next(bound); }
 
 const char* const kWords[] = {
-    "the", "of", "and", "a", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as",
-    "with", "his", "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but",
-    "not", "what", "all", "were", "we", "when", "your", "can", "said", "there", "use", "an", "each", "which",
-    "kernel", "compiler", "modem", "batch", "gateway", "posting", "newsgroup", "article", "thread", "reply",
-    "question", "answer", "version", "patch", "release", "driver", "memory", "packet", "network", "system"};
+    "the",     "of",      "and",       "a",       "to",     "in",       "is",       "you",
+    "that",    "it",      "he",        "was",     "for",    "on",       "are",      "as",
+    "with",    "his",     "they",      "at",      "be",     "this",     "have",     "from",
+    "or",      "one",     "had",       "by",      "word",   "but",      "not",      "what",
+    "all",     "were",    "we",        "when",    "your",   "can",      "said",     "there",
+    "use",     "an",      "each",      "which",   "kernel", "compiler", "modem",    "batch",
+    "gateway", "posting", "newsgroup", "article", "thread", "reply",    "question", "answer",
+    "version", "patch",   "release",   "driver",  "memory", "packet",   "network",  "system"};
 constexpr std::uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 
 std::string line_of_words() {
@@ -48,8 +51,8 @@ int main(int argc, char** argv) {
   for (unsigned n = 0; written < target; ++n) {
     std::string article = "Path: hub!site" + std::to_string(next(500)) + "!user\nFrom: user" +
                           std::to_string(next(5000)) + "@site.example\nNewsgroups: comp.group" +
-                          std::to_string(next(300)) + "\nSubject: " + line_of_words() +
-                          "Message-ID: <" + std::to_string(n) + "@site.example>\nDate: Mon, 7 Jan 1991 09:05:03 GMT\n\n";
+                          std::to_string(next(300)) + "\nSubject: " + line_of_words() + "Message-ID: <" +
+                          std::to_string(n) + "@site.example>\nDate: Mon, 7 Jan 1991 09:05:03 GMT\n\n";
     for (std::uint32_t lines = 5 + next(60); lines > 0; --lines) article += line_of_words();
     const std::string head = "#! rnews " + std::to_string(article.size()) + "\n";
     std::fwrite(head.data(), 1, head.size(), stdout);

@@ -45,7 +45,8 @@ int append_fsync(int runs, const char* file, long bytes) {
   for (int r = 0; r < runs; ++r) {
     double t0 = now();
     int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()) || ::fsync(fd) != 0) {
+    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()) ||
+        ::fsync(fd) != 0) {
       std::perror(file);
       return 1;
     }

@@ -18,7 +18,8 @@ std::string batch_text(std::size_t size) {
   for (unsigned n = 0; s.size() < size; ++n) {
     std::string article = "From: user" + std::to_string(n % 977) + "@site.example\nNewsgroups: comp.group" +
                           std::to_string(n % 300) + "\nSubject: about thing " + std::to_string(n) + "\n\n";
-    for (unsigned i = 0; i < 20 + n % 40; ++i) article += "some words of the body " + std::to_string(i * n % 1013) + "\n";
+    for (unsigned i = 0; i < 20 + n % 40; ++i)
+      article += "some words of the body " + std::to_string(i * n % 1013) + "\n";
     s += "#! rnews " + std::to_string(article.size()) + "\n" + article;
   }
   return s;
@@ -77,7 +78,8 @@ void unpack(benchmark::State& state, bool gzip) {
     if (n < 0 || total != static_cast<long>(text.size())) state.SkipWithError("unpack failed");
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
 }
 
 void BM_UnpackGzip(benchmark::State& state) { unpack(state, true); }

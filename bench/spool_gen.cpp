@@ -62,24 +62,27 @@ std::string subtype_of(std::uint32_t i) {
 
 int main(int argc, char** argv) {
   if (argc < 5 || argc > 7) {
-    std::fprintf(stderr, "usage: %s DIR ARTICLES|SIZEM MAP_LINES BATCHES [CROSSPOST_PERCENT [BIG_PER_MILLE]]\n",
+    std::fprintf(stderr,
+                 "usage: %s DIR ARTICLES|SIZEM MAP_LINES BATCHES [CROSSPOST_PERCENT [BIG_PER_MILLE]]\n",
                  argv[0]);
     return 2;
   }
   const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
   const std::size_t arg_len = std::strlen(argv[2]);
   const bool by_size = arg_len > 0 && (argv[2][arg_len - 1] == 'M' || argv[2][arg_len - 1] == 'm');
-  const std::uint64_t target_bytes = by_size ? static_cast<std::uint64_t>(std::atoll(argv[2])) * 1000000ULL : 0;
+  const std::uint64_t target_bytes =
+      by_size ? static_cast<std::uint64_t>(std::atoll(argv[2])) * 1000000ULL : 0;
   const long articles = by_size ? 0 : std::atol(argv[2]);
   const std::uint32_t map_lines = static_cast<std::uint32_t>(std::atol(argv[3]));
   const long batches = std::atol(argv[4]);
   const std::uint32_t crosspost = argc > 5 ? static_cast<std::uint32_t>(std::atol(argv[5])) : 20;
   const std::uint32_t big = argc > 6 ? static_cast<std::uint32_t>(std::atol(argv[6])) : 1;
   if ((by_size ? target_bytes == 0 : articles < 1) || map_lines < 1 || batches < 1) return 2;
-  for (const char* sub : {"bbs", "spool", "net", "tmp", "cwd"}) std::filesystem::create_directories(dir / sub);
+  for (const char* sub : {"bbs", "spool", "net", "tmp", "cwd"})
+    std::filesystem::create_directories(dir / sub);
 
-  write(dir / "bbs/TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bench.example " + (dir / "net/").string() + " " +
-                                  (dir / "spool/").string() + " 1 28\r\n");
+  write(dir / "bbs/TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bench.example " + (dir / "net/").string() +
+                                  " " + (dir / "spool/").string() + " 1 28\r\n");
   std::string map = "; bench map\r\n";
   for (std::uint32_t i = 0; i < map_lines; ++i) {
     map += subtype_of(i) + " " + group_name(i) + " ; area " + std::to_string(i) + "\r\n";
@@ -100,7 +103,8 @@ int main(int argc, char** argv) {
     std::string batch;
     std::string records;
     std::uint32_t in_batch = 0;
-    for (long a = 0; by_size ? batch.size() < bytes_per_batch : (a < per_batch && made < articles); ++a, ++made) {
+    for (long a = 0; by_size ? batch.size() < bytes_per_batch : (a < per_batch && made < articles);
+         ++a, ++made) {
       std::string groups;
       const std::uint32_t n = next(100) < crosspost ? 2 + next(2) : 1;
       std::string kinds;
@@ -151,7 +155,8 @@ int main(int argc, char** argv) {
       for (std::uint32_t g = 0; g < n; ++g) {
         bench::GroupRecord gr{};
         gr.kind = static_cast<std::uint8_t>(kinds[g]);
-        gr.texts = static_cast<std::uint16_t>(texts + (gr.kind == bench::kGroupNamed ? subtypes[g].size() + 1 : 0));
+        gr.texts =
+            static_cast<std::uint16_t>(texts + (gr.kind == bench::kGroupNamed ? subtypes[g].size() + 1 : 0));
         records.append(reinterpret_cast<const char*>(&gr), sizeof gr);
       }
       ++in_batch;

@@ -77,7 +77,7 @@ struct FloorRun {
   unsigned leftovers = 0;
   std::vector<char> body = std::vector<char>(kChunk);
   std::vector<char> packet = std::vector<char>(2 * kChunk);
-  std::map<std::string, int> kept;  // packet files appended to in this batch
+  std::map<std::string, int> kept;           // packet files appended to in this batch
   std::map<std::string, off_t> last_header;  // where the last packet of a file starts
   bool created = false;
 
@@ -112,7 +112,8 @@ struct FloorRun {
     // A torn tail is looked for at every open: the header of the last
     // packet is read back to see that nothing changed since.
     char header[24];
-    if (auto it = last_header.find(name); it != last_header.end() && ::pread(fd, header, 24, it->second) != 24) {
+    if (auto it = last_header.find(name);
+        it != last_header.end() && ::pread(fd, header, 24, it->second) != 24) {
       die(name);
     }
     ssize_t got = ::pread(tmp, body.data(), body.size(), 0);
@@ -200,7 +201,8 @@ struct FloorRun {
     ::unlink((base + "CMD").c_str());
   }
 
-  std::vector<std::string> search(const std::string& where, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> search(const std::string& where, const std::string& prefix,
+                                  const std::string& suffix) {
     std::vector<std::string> names;
     DIR* d = ::opendir(where.c_str());
     if (d == nullptr) die(where);
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
   const char* plan = plan_bytes.data();
   const std::string spool = run.dir + "spool/";
   for (const std::string& name : run.search(spool, "D", ".DAT")) run.batch(spool + name, plan);
-  for (const std::string& name : run.search(run.tmp_dir, "TMP", ".$$$")) ::unlink((run.tmp_dir + name).c_str());
+  for (const std::string& name : run.search(run.tmp_dir, "TMP", ".$$$"))
+    ::unlink((run.tmp_dir + name).c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -16,7 +16,8 @@ namespace {
 struct Scratch {
   Scratch() {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvan-bench-XXXXXX";
+    std::string templ =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tolvan-bench-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ + "/";
   }
@@ -34,7 +35,8 @@ void BM_find_subtype(benchmark::State& state) {
   Scratch s;
   const int lines = static_cast<int>(state.range(0));
   std::string map;
-  for (int i = 0; i < lines; ++i) map += std::to_string(i + 1) + " bench.area" + std::to_string(i) + ".talk\r\n";
+  for (int i = 0; i < lines; ++i)
+    map += std::to_string(i + 1) + " bench.area" + std::to_string(i) + ".talk\r\n";
   s.write("NEWS.LST", map);
   const std::string last = "bench.area" + std::to_string(lines - 1) + ".talk";
   for (auto _ : state) benchmark::DoNotOptimize(tolvan::find_subtype(s.dir, last));
@@ -53,8 +55,8 @@ void BM_parse_batch(benchmark::State& state) {
   Scratch s;
   std::string batch;
   for (int a = 0; a < 1000; ++a) {
-    batch += "#! rnews 500\nFrom: user@site\nNewsgroups: bench.a,bench.b\nSubject: number " + std::to_string(a) +
-             "\nDate: today\n\n";
+    batch += "#! rnews 500\nFrom: user@site\nNewsgroups: bench.a,bench.b\nSubject: number " +
+             std::to_string(a) + "\nDate: today\n\n";
     for (int l = 0; l < 20; ++l) batch += std::string(60, 'x') + "\n";
   }
   s.write("D.DAT", batch);
@@ -65,7 +67,8 @@ void BM_parse_batch(benchmark::State& state) {
     tolvan::parse_batch(*in, h, sink);
     benchmark::DoNotOptimize(sink.bytes);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(batch.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(batch.size()));
 }
 BENCHMARK(BM_parse_batch);
 

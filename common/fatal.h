@@ -34,7 +34,8 @@ int run_to_exit(Work&& work, int failed, Report&& report) {
 // The same, the message printed to standard output, as the importers do.
 template <typename Work>
 int run_to_exit(Work&& work, int failed) {
-  return run_to_exit(std::forward<Work>(work), failed, [](const std::string& message) { dos::print(message); });
+  return run_to_exit(std::forward<Work>(work), failed,
+                     [](const std::string& message) { dos::print(message); });
 }
 
 }  // namespace drell

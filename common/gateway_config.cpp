@@ -56,9 +56,7 @@ class IniFile {
 
 std::string directory_field(std::string_view token) { return ascii::to_upper(with_separator(token, '\\')); }
 
-bool begins_with(std::string_view field, std::string_view known) {
-  return ascii::istarts_with(field, known);
-}
+bool begins_with(std::string_view field, std::string_view known) { return ascii::istarts_with(field, known); }
 
 }  // namespace
 

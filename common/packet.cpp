@@ -58,8 +58,8 @@ tambheader decode_header(const char* b) {
   return h;
 }
 
-std::string payload_texts(std::uint16_t main_type, std::string_view addressing,
-                          std::string_view subject, std::string_view sender, std::string_view date) {
+std::string payload_texts(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                          std::string_view sender, std::string_view date) {
   std::string out;
   out.reserve(addressing.size() + subject.size() + sender.size() + date.size() + 6);
   if (has_addressing_text(main_type)) {

@@ -77,7 +77,7 @@ constexpr bool has_addressing_text(std::uint16_t main_type) {
 // The payload bytes before the body: the addressing text (only for main
 // types 7 and 26) and the subject NUL-terminated, the sender and the date as
 // lines.  `length` is the size of this plus the body's.
-std::string payload_texts(std::uint16_t main_type, std::string_view addressing,
-                          std::string_view subject, std::string_view sender, std::string_view date);
+std::string payload_texts(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                          std::string_view sender, std::string_view date);
 
 }  // namespace drell

@@ -11,8 +11,10 @@ void check_zero(std::vector<std::string>& faults, const char* field, unsigned va
 
 void check_text(std::vector<std::string>& faults, const char* what, std::string_view text) {
   if (text.find('\r') != std::string_view::npos) faults.push_back(std::string("the ") + what + " holds a CR");
-  if (text.find('\n') != std::string_view::npos) faults.push_back(std::string("the ") + what + " holds an LF");
-  if (text.find('\0') != std::string_view::npos) faults.push_back(std::string("the ") + what + " holds a NUL");
+  if (text.find('\n') != std::string_view::npos)
+    faults.push_back(std::string("the ") + what + " holds an LF");
+  if (text.find('\0') != std::string_view::npos)
+    faults.push_back(std::string("the ") + what + " holds a NUL");
 }
 
 }  // namespace
@@ -20,7 +22,8 @@ void check_text(std::vector<std::string>& faults, const char* what, std::string_
 std::vector<std::string> packet_faults(const DecodedPacket& p) {
   std::vector<std::string> faults;
   const tambheader& h = p.header;
-  if (!is_known_main_type(h.main_type)) faults.push_back("main_type " + std::to_string(h.main_type) + " is no known kind");
+  if (!is_known_main_type(h.main_type))
+    faults.push_back("main_type " + std::to_string(h.main_type) + " is no known kind");
   check_zero(faults, "fromuser", h.fromuser);
   check_zero(faults, "list_len", h.list_len);
   check_zero(faults, "method", h.method);

@@ -22,7 +22,7 @@ std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
 }
 
 void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
-                                 const std::array<char, kHeaderSize>& header, bool foreign) {
+                               const std::array<char, kHeaderSize>& header, bool foreign) {
   Known& k = files_[file.id()];
   k.end = end;
   if (header_at >= 0) {
@@ -79,7 +79,8 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
   std::vector<char> buf(block > 0 ? block : 1);
   std::int64_t left = body_size;
   while (ok && left > 0) {
-    std::size_t want = left > static_cast<std::int64_t>(buf.size()) ? buf.size() : static_cast<std::size_t>(left);
+    std::size_t want =
+        left > static_cast<std::int64_t>(buf.size()) ? buf.size() : static_cast<std::size_t>(left);
     long got = body.read(buf.data(), want);
     ok = got == static_cast<long>(want) && file.write(std::string_view(buf.data(), want));
     left -= static_cast<std::int64_t>(want);
@@ -88,7 +89,8 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
   return ok;
 }
 
-bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts, std::string_view body) {
+bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
+                  std::string_view body) {
   auto bytes = encode_header(header);
   bool ok = file.write(std::string_view(bytes.data(), bytes.size())) && file.write(texts) && file.write(body);
   if (!ok) file.abandon();

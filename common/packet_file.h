@@ -66,7 +66,8 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
                   dos::BinaryFile& body, std::int64_t body_size, std::size_t block);
 
 // The same with the whole body at hand.
-bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts, std::string_view body);
+bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
+                  std::string_view body);
 
 // write_packet, then commits the file (flushed to disk when `durable`).
 // True when the whole packet is in the file; false when nothing of it is.

@@ -12,8 +12,8 @@ namespace drell {
 
 struct DecodedPacket {
   tambheader header;
-  std::size_t offset = 0;   // where its header starts in the file
-  std::string addressing;   // recipient or subtype name (main types 7, 26)
+  std::size_t offset = 0;  // where its header starts in the file
+  std::string addressing;  // recipient or subtype name (main types 7, 26)
   std::string subject;
   std::string sender;
   std::string date;

@@ -20,13 +20,13 @@ std::string trim(std::string_view text) {
 
 bool is_blank_line(std::string_view line) { return !line.empty() && (line[0] == '\n' || line[0] == '\r'); }
 
-std::string fit(std::string_view text, std::size_t width) {
-  return std::string(text.substr(0, width));
-}
+std::string fit(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
 
 std::uint16_t atol16(std::string_view text) {
   std::size_t i = 0;
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
   while (i < text.size() && space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -49,10 +49,13 @@ bool scan_tail(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, 
 
 TailScan scan_tail(std::string_view file) {
   TailScan r;
-  scan_tail(0, file.size(), [&](std::uint64_t offset, char* data, std::size_t n) {
-    std::memcpy(data, file.data() + offset, n);
-    return true;
-  }, r);
+  scan_tail(
+      0, file.size(),
+      [&](std::uint64_t offset, char* data, std::size_t n) {
+        std::memcpy(data, file.data() + offset, n);
+        return true;
+      },
+      r);
   return r;
 }
 

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string target = sarvel::get_alias(path, recipient);
   fuzz::check(target.size() <= drell::kTextWidth, "a target wider than its field");
-  fuzz::check(fuzz::one_line_text(target) && fuzz::free_of(target, " "), "a target holds NUL, CR, LF or a blank");
+  fuzz::check(fuzz::one_line_text(target) && fuzz::free_of(target, " "),
+              "a target holds NUL, CR, LF or a blank");
   for (char c : target) fuzz::check(c < 'a' || c > 'z', "a target not upper-cased");
-  if (aliases.find(' ') == std::string_view::npos) fuzz::check(target.empty(), "a target from a file without blanks");
+  if (aliases.find(' ') == std::string_view::npos)
+    fuzz::check(target.empty(), "a target from a file without blanks");
   return 0;
 }

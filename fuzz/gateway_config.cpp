@@ -24,8 +24,8 @@ drell::gateway_rec untouched() {
 }
 
 bool same(const drell::gateway_rec& a, const drell::gateway_rec& b) {
-  return a.domain == b.domain && a.netdir == b.netdir && a.spooldir == b.spooldir && a.uucpnode == b.uucpnode &&
-         a.tambnode == b.tambnode;
+  return a.domain == b.domain && a.netdir == b.netdir && a.spooldir == b.spooldir &&
+         a.uucpnode == b.uucpnode && a.tambnode == b.tambnode;
 }
 
 void check_directory(const std::string& dir) {
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!same(g, untouched())) check_gateway(g);
   }
 
-  for (std::string_view known : {std::string_view(), std::string_view("bbs"), std::string_view(first.domain)}) {
+  for (std::string_view known :
+       {std::string_view(), std::string_view("bbs"), std::string_view(first.domain)}) {
     drell::gateway_rec g = untouched();
     if (!runs([&] { drell::get_gateway(path, known, g); })) continue;
     if (!same(g, untouched())) check_gateway(g);

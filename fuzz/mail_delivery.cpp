@@ -36,8 +36,8 @@ const Bbs& the_bbs() {
     s.net = s.dir + "net/";
     fuzz::check(::mkdir(s.net.c_str(), 0700) == 0, "cannot make the network directory");
     ::setenv("TMPDIR", s.dir.c_str(), 1);
-    fuzz::write_whole(s.dir + "TAMB.INI", "[DRELL]\r\nLOGFILE N\r\nGATEWAY bbs.example " + s.net + " " + s.dir +
-                                              " 1 28\r\n");
+    fuzz::write_whole(s.dir + "TAMB.INI",
+                      "[DRELL]\r\nLOGFILE N\r\nGATEWAY bbs.example " + s.net + " " + s.dir + " 1 28\r\n");
     fuzz::write_whole(s.dir + "ALIASES", "sysop john.smith@bbs.example\r\nweb 7-3@bbs.example\r\n");
     return s;
   }();
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto tmp = dos::BinaryFile::anonymous();
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = 0;
-  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk, "the spool of a regular file failed");
+  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk,
+              "the spool of a regular file failed");
   if (spooled > drell::kMaxBody) return 0;  // dropped whole: nothing to deliver
   msg.tmpsize = static_cast<std::uint16_t>(spooled);
   std::string body(static_cast<std::size_t>(spooled), '\0');

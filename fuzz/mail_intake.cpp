@@ -53,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto tmp = dos::BinaryFile::anonymous();
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = -1;
-  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk, "the spool of a regular file failed");
+  fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk,
+              "the spool of a regular file failed");
   const std::int64_t kept = tmp->size();
   fuzz::check(spooled >= 0 && kept >= 0 && kept <= spooled, "the spool holds more than was counted");
-  if (spooled <= drell::kMaxBody) fuzz::check(kept == spooled, "a body within the limit is not spooled whole");
+  if (spooled <= drell::kMaxBody)
+    fuzz::check(kept == spooled, "a body within the limit is not spooled whole");
   fuzz::check(kept <= drell::kMaxBody + static_cast<std::int64_t>(sarvel::kBodyChunk) + 1,
               "the spool runs on past the limit");
   fuzz::check(static_cast<std::size_t>(spooled) <= 2 * size, "more body than the message could give");

@@ -62,7 +62,9 @@ const std::string& spool() {
   return dir;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // A batch, or one framed article whose "#! rnews N" line gives its size.
 void check_unpacked(const std::string& content) {
@@ -95,10 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!message.empty() || path.empty()) {
     fuzz::check(names.empty(), "a drop that stopped or had nothing to spool left a file");
     fuzz::check(message.empty() || starts_with(message, "Unknown batch type \"") ||
-                    starts_with(message, "Could not unpack standard input: ") || starts_with(message, "Could not write "),
+                    starts_with(message, "Could not unpack standard input: ") ||
+                    starts_with(message, "Could not write "),
                 "a drop stopped with an unexpected message");
-    fuzz::check(!message.empty() || size == 0 || newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize)).form ==
-                                                     newsdrop::InputForm::kCompressed,
+    fuzz::check(!message.empty() || size == 0 ||
+                    newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize)).form ==
+                        newsdrop::InputForm::kCompressed,
                 "plain input that spooled nothing");
     return 0;
   }
@@ -110,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::unlink(path.c_str());
   const newsdrop::InputHead head = newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize));
   if (head.form == newsdrop::InputForm::kPlain) {
-    const std::string expected = newsdrop::is_batch(input) ? std::string(input)
-                                                           : newsdrop::rnews_line(static_cast<long long>(size)) + std::string(input);
+    const std::string expected =
+        newsdrop::is_batch(input) ? std::string(input)
+                                  : newsdrop::rnews_line(static_cast<long long>(size)) + std::string(input);
     fuzz::check(content == expected, "plain input not spooled as it came, or not framed");
   } else {
     check_unpacked(content);

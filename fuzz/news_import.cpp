@@ -40,8 +40,8 @@ const Bbs& the_bbs() {
     for (const std::string* d : {&s.net, &s.spool, &s.tmp}) {
       fuzz::check(::mkdir(d->c_str(), 0700) == 0, "cannot make the BBS's directories");
     }
-    fuzz::write_whole(s.dir + "TAMB.INI", "[DRELL]\r\nLOGFILE N\r\nGATEWAY news.example " + s.net + " " + s.spool +
-                                              " 1 28\r\n");
+    fuzz::write_whole(s.dir + "TAMB.INI",
+                      "[DRELL]\r\nLOGFILE N\r\nGATEWAY news.example " + s.net + " " + s.spool + " 1 28\r\n");
     fuzz::write_whole(s.dir + "NEWS.LST", "12 misc.test\r\nGEN comp.lang\r\nNONE alt\r\n");
     return s;
   }();
@@ -49,14 +49,16 @@ const Bbs& the_bbs() {
 }
 
 void check_text(const std::string& text) {
-  fuzz::check(text.size() <= drell::kTextWidth && fuzz::one_line_text(text), "a packet text holds NUL, CR or LF, or is too long");
+  fuzz::check(text.size() <= drell::kTextWidth && fuzz::one_line_text(text),
+              "a packet text holds NUL, CR or LF, or is too long");
 }
 
 void check_body(const std::string& body) {
   fuzz::check(body.size() <= static_cast<std::size_t>(drell::kMaxBody), "a body over the limit was posted");
   fuzz::check(fuzz::free_of(body, std::string_view("\0", 1)), "a body holds a NUL");
   for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r') fuzz::check(i + 1 < body.size() && body[i + 1] == '\n', "a CR in a body not before a LF");
+    if (body[i] == '\r')
+      fuzz::check(i + 1 < body.size() && body[i + 1] == '\n', "a CR in a body not before a LF");
     if (body[i] == '\n') fuzz::check(i > 0 && body[i - 1] == '\r', "a LF in a body not after a CR");
   }
 }
@@ -68,7 +70,8 @@ std::size_t check_packet_file(const std::string& bytes) {
   for (const drell::DecodedPacket& p : run.packets) {
     const drell::tambheader& h = p.header;
     fuzz::check(p.well_formed, "a packet whose payload does not split");
-    fuzz::check(h.tosys == 1 && h.fromsys == 28 && h.touser == 0 && h.fromuser == 0 && h.list_len == 0 && h.method == 0,
+    fuzz::check(h.tosys == 1 && h.fromsys == 28 && h.touser == 0 && h.fromuser == 0 && h.list_len == 0 &&
+                    h.method == 0,
                 "a post with the wrong nodes or fields");
     fuzz::check((h.main_type == drell::kPostNumbered && h.minor_type == 12) ||
                     (h.main_type == drell::kPostNamed && h.minor_type == 0 && p.addressing == "GEN"),
@@ -106,9 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packets += check_packet_file(fuzz::read_back(b.net + name));
     ::unlink((b.net + name).c_str());
   }
-  fuzz::check(packets <= static_cast<std::size_t>(articles + 1) * tolvan::kMaxGroups, "more packets than articles allow");
+  fuzz::check(packets <= static_cast<std::size_t>(articles + 1) * tolvan::kMaxGroups,
+              "more packets than articles allow");
   const bool kept = ::access(batch.c_str(), F_OK) == 0;
-  fuzz::check(kept == (articles == 0 && packets == 0 && size > 0), "a data file kept or deleted against the rule");
+  fuzz::check(kept == (articles == 0 && packets == 0 && size > 0),
+              "a data file kept or deleted against the rule");
   ::unlink(batch.c_str());
   fuzz::check(fuzz::entries(b.tmp).empty() || articles > 0, "article files left behind");
   for (const std::string& name : fuzz::entries(b.tmp)) ::unlink((b.tmp + name).c_str());

@@ -24,14 +24,16 @@ void check_split(std::string_view file) {
   std::size_t at = 0;
   for (const drell::DecodedPacket& p : run.packets) {
     fuzz::check(p.offset == at, "a packet that does not start where the one before ends");
-    fuzz::check(file.size() - at >= drell::kHeaderSize && p.header.length <= file.size() - at - drell::kHeaderSize,
-                "a packet that reaches past the end of the file");
+    fuzz::check(
+        file.size() - at >= drell::kHeaderSize && p.header.length <= file.size() - at - drell::kHeaderSize,
+        "a packet that reaches past the end of the file");
     auto bytes = drell::encode_header(p.header);
     fuzz::check(std::memcmp(bytes.data(), file.data() + at, drell::kHeaderSize) == 0,
                 "a header that does not encode back to its bytes");
     std::string_view payload = file.substr(at + drell::kHeaderSize, p.header.length);
     if (p.well_formed) {
-      std::string rebuilt = drell::payload_texts(p.header.main_type, p.addressing, p.subject, p.sender, p.date) + p.body;
+      std::string rebuilt =
+          drell::payload_texts(p.header.main_type, p.addressing, p.subject, p.sender, p.date) + p.body;
       fuzz::check(rebuilt == payload, "a payload that does not build back to its bytes");
     } else {
       fuzz::check(p.body.empty(), "a payload that does not split has a body");
@@ -80,7 +82,8 @@ void check_round_trip(std::string_view input) {
   fuzz::check(run.whole && run.packets.size() == 1, "a built packet does not split as one whole packet");
   const drell::DecodedPacket& p = run.packets[0];
   fuzz::check(p.header == h && p.well_formed, "a built packet's header or layout changed");
-  if (drell::has_addressing_text(h.main_type)) fuzz::check(p.addressing == addressing, "addressing text changed");
+  if (drell::has_addressing_text(h.main_type))
+    fuzz::check(p.addressing == addressing, "addressing text changed");
   fuzz::check(p.subject == subject && p.sender == sender && p.date == date && p.body == body,
               "a built packet's texts changed");
 }

@@ -18,9 +18,12 @@ constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
 
 std::size_t pick_limit(std::uint8_t b) {
   switch (b % 3) {
-    case 0: return 126;
-    case 1: return 254;
-    default: return 255;
+    case 0:
+      return 126;
+    case 1:
+      return 254;
+    default:
+      return 255;
   }
 }
 

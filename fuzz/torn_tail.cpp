@@ -38,13 +38,17 @@ bool plausible_whole(const char* h) { return drell::plausible_header_start(h, dr
 drell::TailScan scan_from(std::string_view file, std::uint64_t from, std::size_t& reads) {
   reads = 0;
   drell::TailScan r;
-  const bool ok = drell::scan_tail(from, file.size(), [&](std::uint64_t offset, char* data, std::size_t n) {
-    fuzz::check(offset >= from && n <= drell::kHeaderSize && n <= file.size() && offset <= file.size() - n,
-                "a read outside the unchecked part of the file, or longer than a header");
-    std::memcpy(data, file.data() + offset, n);
-    ++reads;
-    return true;
-  }, r);
+  const bool ok = drell::scan_tail(
+      from, file.size(),
+      [&](std::uint64_t offset, char* data, std::size_t n) {
+        fuzz::check(
+            offset >= from && n <= drell::kHeaderSize && n <= file.size() && offset <= file.size() - n,
+            "a read outside the unchecked part of the file, or longer than a header");
+        std::memcpy(data, file.data() + offset, n);
+        ++reads;
+        return true;
+      },
+      r);
   fuzz::check(ok, "a scan whose reads all succeed failed");
   return r;
 }
@@ -52,7 +56,8 @@ drell::TailScan scan_from(std::string_view file, std::uint64_t from, std::size_t
 void check_rule(std::string_view file) {
   for (std::size_t n = 1; n <= drell::kHeaderSize && n <= file.size(); ++n) {
     if (drell::plausible_header_start(file.data(), n)) {
-      fuzz::check(drell::plausible_header_start(file.data(), n - 1), "a plausible start whose beginning is not");
+      fuzz::check(drell::plausible_header_start(file.data(), n - 1),
+                  "a plausible start whose beginning is not");
     }
   }
 
@@ -76,9 +81,11 @@ void check_rule(std::string_view file) {
   const std::size_t tail = file.size() - static_cast<std::size_t>(r.whole_end);
   const char* t = file.data() + r.whole_end;
   if (tail >= drell::kHeaderSize && plausible_whole(t)) {
-    fuzz::check(drell::decode_header(t).length > tail - drell::kHeaderSize, "the run stops before a whole packet");
+    fuzz::check(drell::decode_header(t).length > tail - drell::kHeaderSize,
+                "the run stops before a whole packet");
   }
-  const bool torn = tail >= kThroughMainType && drell::plausible_header_start(t, std::min(tail, drell::kHeaderSize)) &&
+  const bool torn = tail >= kThroughMainType &&
+                    drell::plausible_header_start(t, std::min(tail, drell::kHeaderSize)) &&
                     (tail < drell::kHeaderSize || drell::decode_header(t).length > tail - drell::kHeaderSize);
   fuzz::check(r.torn == torn, "a tail called torn that is not, or not called torn that is");
 
@@ -140,8 +147,8 @@ void append(const std::string& name, drell::PacketFileMemory& memory, const NewP
   auto body = dos::BinaryFile::anonymous();
   fuzz::check(body != nullptr && body->write(p.body) && body->rewind(), "no body file");
   const std::int64_t at = file->size();
-  fuzz::check(drell::append_packet(*file, p.header, p.texts, *body, static_cast<std::int64_t>(p.body.size()), 7,
-                                   false),
+  fuzz::check(drell::append_packet(*file, p.header, p.texts, *body, static_cast<std::int64_t>(p.body.size()),
+                                   7, false),
               "a packet could not be appended");
   memory.appended(*file, at, p.header);
 }
@@ -161,11 +168,13 @@ void check_open(std::string_view input) {
   fuzz::check(fuzz::read_back(name) == kept + first.bytes(), "the open changed more than a torn tail");
   append(name, memory, second);
   const std::string now = fuzz::read_back(name);
-  fuzz::check(now == kept + first.bytes() + second.bytes(), "the second packet did not land behind the first");
+  fuzz::check(now == kept + first.bytes() + second.bytes(),
+              "the second packet did not land behind the first");
   const bool foreign = !r.torn && r.whole_end < input.size();
   if (!foreign) {
     const drell::TailScan after = drell::scan_tail(now);
-    fuzz::check(!after.torn && after.whole_end == now.size(), "a file of whole packets has a tail after two appends");
+    fuzz::check(!after.torn && after.whole_end == now.size(),
+                "a file of whole packets has a tail after two appends");
   }
 }
 

@@ -33,7 +33,8 @@ InputHead classify_input(std::string_view head) {
   if (!starts_with(head, "#!") || is_batch(head)) return h;
   const std::size_t lf = head.find('\n');
   std::string_view line = head.substr(0, lf);
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
   if (lf != std::string_view::npos) {
     for (std::string_view name : kUnbatch) {
       if (line == name) {
@@ -48,6 +49,8 @@ InputHead classify_input(std::string_view head) {
   return h;
 }
 
-std::string rnews_line(long long size) { return std::string(drell::kRnews) + " " + std::to_string(size) + "\n"; }
+std::string rnews_line(long long size) {
+  return std::string(drell::kRnews) + " " + std::to_string(size) + "\n";
+}
 
 }  // namespace newsdrop

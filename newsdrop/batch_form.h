@@ -16,8 +16,8 @@ enum class InputForm {
 
 struct InputHead {
   InputForm form = InputForm::kPlain;
-  std::size_t skip = 0;   // bytes of the unbatch line before the data
-  std::string command;    // the "#!" line of an unknown form, for the message
+  std::size_t skip = 0;  // bytes of the unbatch line before the data
+  std::string command;   // the "#!" line of an unknown form, for the message
 };
 
 // How many bytes of the input decide its form.

@@ -50,7 +50,8 @@ std::string data_name(std::int64_t now, unsigned attempt) {
 
 drell::gateway_rec choose_gateway(const std::string& path, const std::optional<std::string>& domain) {
   const std::uint16_t count = drell::count_gateways(path);
-  if (count == 0) drell::fail(drell::format("No GATEWAY line in the [DRELL] section of %sTAMB.INI.\n", path.c_str()));
+  if (count == 0)
+    drell::fail(drell::format("No GATEWAY line in the [DRELL] section of %sTAMB.INI.\n", path.c_str()));
   drell::gateway_rec gateway;
   for (std::int16_t i = 1; i <= static_cast<std::int16_t>(count); ++i) {
     drell::get_gate(path, i, gateway);
@@ -81,7 +82,8 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir) {
   if (unpacked) {
     // What a compressed batch unpacks to is a batch or an article as well.
     const InputHead inner = classify_input(head);
-    if (inner.form == InputForm::kCompressed) drell::fail("Could not unpack standard input: compressed twice.\n");
+    if (inner.form == InputForm::kCompressed)
+      drell::fail("Could not unpack standard input: compressed twice.\n");
     if (inner.form == InputForm::kUnknown) {
       drell::fail(drell::format("Unknown batch type \"%s\" in the unpacked batch.\n", inner.command.c_str()));
     }
@@ -116,7 +118,8 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir) {
   }
 
   if (!out->finish()) {
-    drell::fail(drell::format("Could not flush %s to disk: %s.\n", out->path().c_str(), out->error().c_str()));
+    drell::fail(
+        drell::format("Could not flush %s to disk: %s.\n", out->path().c_str(), out->error().c_str()));
   }
   const std::int64_t now = dos::now();
   for (unsigned attempt = 0; attempt < kNameTries; ++attempt) {

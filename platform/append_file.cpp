@@ -61,8 +61,15 @@ std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& c
       new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
 }
 
-AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id, FileCalls& calls)
-    : fd_(fd), host_(std::move(host)), created_(created), start_size_(start), size_(start), id_(id), calls_(calls) {}
+AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id,
+                       FileCalls& calls)
+    : fd_(fd),
+      host_(std::move(host)),
+      created_(created),
+      start_size_(start),
+      size_(start),
+      id_(id),
+      calls_(calls) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();

@@ -24,7 +24,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   // exponential.
   std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && ascii::upper(pattern[p]) == ascii::upper(name[n])))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || (pattern[p] != '*' && ascii::upper(pattern[p]) == ascii::upper(name[n])))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

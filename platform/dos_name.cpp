@@ -67,7 +67,9 @@ std::string match_entry(const std::string& dir, const std::string& component) {
   return scan_entry(dir, component, directory);
 }
 
-std::string::size_type last_slash(const std::string& s) { return s.empty() ? std::string::npos : s.rfind('/'); }
+std::string::size_type last_slash(const std::string& s) {
+  return s.empty() ? std::string::npos : s.rfind('/');
+}
 
 // Resolves a directory part ("" or a text ending in '/').  A part that does
 // not exist as spelled is resolved from its deepest remembered (or
@@ -144,7 +146,8 @@ std::string resolve(std::string_view name) {
   return host + match_entry(host, component);
 }
 
-int on_resolved(std::string_view name, std::string& host, const std::function<int(const std::string&)>& call) {
+int on_resolved(std::string_view name, std::string& host,
+                const std::function<int(const std::string&)>& call) {
   std::string s = with_slashes(name);
   std::string::size_type slash = last_slash(s);
   std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
@@ -169,8 +172,9 @@ int on_resolved(std::string_view name, std::string& host, const std::function<in
     if (rc >= 0 || (errno != ENOENT && errno != ENOTDIR)) return rc;
   }
   bool directory;
-  std::string entry = component.empty() || component == "." || component == ".." ? component
-                                                                                   : scan_entry(host_dir, component, directory);
+  std::string entry = component.empty() || component == "." || component == ".."
+                          ? component
+                          : scan_entry(host_dir, component, directory);
   if (entry == component) {
     host = host_dir + component;
     errno = failure;

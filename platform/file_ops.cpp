@@ -12,7 +12,8 @@ namespace dos {
 
 bool remove_file(std::string_view name) {
   std::string host;
-  return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) == 0;
+  return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) ==
+         0;
 }
 
 bool delete_file(std::string_view name, FileCalls& calls) {
@@ -25,8 +26,8 @@ bool is_directory(std::string_view name) { return !name.empty() && host_is_direc
 std::string directory_of(const std::string& host_path) {
   std::string::size_type slash = host_path.rfind('/');
   return slash == std::string::npos ? std::string(".")
-         : slash == 0                ? std::string("/")
-                                     : host_path.substr(0, slash);
+         : slash == 0               ? std::string("/")
+                                    : host_path.substr(0, slash);
 }
 
 bool sync_directory_of(const std::string& host_path, FileCalls& calls) {

@@ -24,7 +24,8 @@ std::string directory_part(const std::string& host) {
 
 }  // namespace
 
-std::unique_ptr<StagedFile> StagedFile::create(std::string_view dir, std::string_view prefix, std::string& error) {
+std::unique_ptr<StagedFile> StagedFile::create(std::string_view dir, std::string_view prefix,
+                                               std::string& error) {
   static unsigned serial = 0;
   const std::string stem = std::string(dir) + std::string(prefix) + std::to_string(::getpid()) + "-";
   int err = 0;

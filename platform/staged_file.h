@@ -22,7 +22,8 @@ class StagedFile {
   // this process and ".tmp".  `prefix` should begin with '.'.  The file
   // gets mode 0640, or less where the umask takes more away.  nullptr when
   // no file can be made there, with the reason in `error`.
-  static std::unique_ptr<StagedFile> create(std::string_view dir, std::string_view prefix, std::string& error);
+  static std::unique_ptr<StagedFile> create(std::string_view dir, std::string_view prefix,
+                                            std::string& error);
 
   // Removes the temporary name unless the file was published.
   ~StagedFile();
@@ -52,7 +53,7 @@ class StagedFile {
   void failed_with(int err);
 
   int fd_;
-  std::string dir_;   // host directory, ending in '/' or empty
+  std::string dir_;  // host directory, ending in '/' or empty
   std::string path_;
   std::string error_;
   bool published_ = false;

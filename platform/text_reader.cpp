@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -29,7 +29,8 @@ std::unique_ptr<TextReader> TextReader::open(std::string_view name, std::string&
 
 std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, std::string* storage) {
   std::string host;
-  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  int fd =
+      on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return nullptr;
   std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
   // The first read tells a directory (which cannot be opened) without a

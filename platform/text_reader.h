@@ -46,12 +46,12 @@ class TextReader {
 
   int fd_;
   bool owned_;
-  bool ended_ = false;   // end of file or Ctrl-Z reached
+  bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
   std::string own_;
-  std::string& buffer_;  // translated bytes not yet returned
+  std::string& buffer_;                             // translated bytes not yet returned
   static constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
-  char raw_[kChunk];     // bytes read, not yet translated from raw_at_ on
+  char raw_[kChunk];                                // bytes read, not yet translated from raw_at_ on
   std::size_t raw_at_ = 0;
   std::size_t raw_end_ = 0;
   std::size_t start_ = 0;

@@ -61,7 +61,8 @@ LocalAddress parse_address(std::string_view recipient) {
   return a;
 }
 
-drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp, DeliveryBatch& batch) {
+drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp,
+                              DeliveryBatch& batch) {
   std::string alias = get_alias(st.path, st.username);
   if (!alias.empty()) st.username = alias;
 
@@ -87,7 +88,8 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
   paktheadr.fromsys = drell::atol16(st.gateway.uucpnode);
   paktheadr.main_type = address.usernum != 0 ? drell::kMailByNumber : drell::kMailByName;
   paktheadr.daten = static_cast<std::uint32_t>(dos::now());
-  std::string texts = drell::payload_texts(paktheadr.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
+  std::string texts =
+      drell::payload_texts(paktheadr.main_type, st.username, msg.subject, msg.fromname, msg.msgdate);
   paktheadr.length = static_cast<std::uint32_t>(texts.size() + msg.tmpsize);
 
   std::vector<char> body;
@@ -109,7 +111,8 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
   }
   st.packet_files.appended(local, start, paktheadr);
   batch.deliveries.push_back(
-      {delivery_text(paktheadr, st.username, st.gateway.domain, msg, dos::local_time_stamp(dos::now())), start});
+      {delivery_text(paktheadr, st.username, st.gateway.domain, msg, dos::local_time_stamp(dos::now())),
+       start});
   return paktheadr;
 }
 
@@ -144,8 +147,8 @@ void report(DeliveryState& st, DeliveryBatch& batch) {
   file->commit(false);  // everything is on disk: only closes the file
 }
 
-std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
-                          const Message& msg, const std::string& stamp) {
+std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username,
+                          std::string_view domain, const Message& msg, const std::string& stamp) {
   if (paktheadr.touser == 0) {
     return drell::format("%s\nMail from %s to %s@%s delivered.", stamp.c_str(), msg.fromname.c_str(),
                          ascii::to_lower(username).c_str(), std::string(domain).c_str());

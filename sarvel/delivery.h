@@ -20,10 +20,10 @@ namespace sarvel {
 
 // What the delivery of one recipient works on.
 struct DeliveryState {
-  std::string path;            // program directory
+  std::string path;  // program directory
   std::uint16_t logging = 0;
-  drell::gateway_rec gateway;  // kept from one recipient to the next
-  std::string username;        // recipient; the user part once delivered
+  drell::gateway_rec gateway;            // kept from one recipient to the next
+  std::string username;                  // recipient; the user part once delivered
   drell::PacketFileMemory packet_files;  // what this run checked of them
 };
 
@@ -64,7 +64,8 @@ struct DeliveryBatch {
 // Returns the header of the packet written.  Stops the program
 // (FatalError) when the packet file cannot be opened or written; the
 // packet is then cut back out of its file.
-drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp, DeliveryBatch& batch);
+drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp,
+                              DeliveryBatch& batch);
 
 // Flushes the batch's packet file to disk, prints each delivery line and,
 // with logging on, appends it to DRELL.LOG, then closes the file.  Stops
@@ -74,8 +75,8 @@ void report(DeliveryState& st, DeliveryBatch& batch);
 
 // The delivery line for the packet with header `paktheadr` written to
 // `username` through the gateway of `domain`, without its line end.
-std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username, std::string_view domain,
-                          const Message& msg, const std::string& stamp);
+std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username,
+                          std::string_view domain, const Message& msg, const std::string& stamp);
 
 // Delivers to every recipient in order: the packets of consecutive
 // recipients on one packet file are flushed once, before their lines.

@@ -33,7 +33,8 @@ int run(const char* argv0, const sarvel::CommandLine& cmd) {
     // The envelope chooses the recipients; each goes through the same rules
     // as a To: entry.
     msg.toname.clear();
-    for (const std::string& address : cmd.recipients) msg.toname.push_back(drell::fit(address, drell::kTextWidth));
+    for (const std::string& address : cmd.recipients)
+      msg.toname.push_back(drell::fit(address, drell::kTextWidth));
   }
 
   auto tmp = dos::BinaryFile::anonymous();

@@ -29,8 +29,9 @@ std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt
 // Opens the current packet file, moving on to the next number while the
 // file is full.  The size is measured under the file's lock, so the test
 // holds against concurrent writers, and after a torn tail was cut away.
-std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
-                                                          std::string& name, drell::PacketFileMemory& packet_files) {
+std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway,
+                                                          std::int16_t& pkt_num, std::string& name,
+                                                          drell::PacketFileMemory& packet_files) {
   for (;;) {
     name = packet_file_name(gateway, pkt_num);
     auto local = drell::open_packet_file(name, packet_files);
@@ -91,7 +92,8 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     bool ok = false;
     if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::size_t>(got));
-      ok = drell::write_packet(*local, pktheader, texts, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      ok = drell::write_packet(*local, pktheader, texts,
+                               std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
       ok = drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock);

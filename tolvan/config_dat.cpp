@@ -14,7 +14,8 @@ std::string read_tempdir(const std::string& path) {
   const std::string name = path + "CONFIG.DAT";
   auto config = dos::BinaryFile::open_read(name);
   if (!config) {
-    dos::print(drell::format("Could not open %s, using %s as temporary directory\n", name.c_str(), path.c_str()));
+    dos::print(
+        drell::format("Could not open %s, using %s as temporary directory\n", name.c_str(), path.c_str()));
     return path;
   }
   std::vector<char> record(kConfigRecordSize, '\0');

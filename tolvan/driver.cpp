@@ -77,7 +77,8 @@ void sweep(const std::string& tempdir) {
 void gateway_pass(RunState& st, std::int16_t n) {
   drell::get_gate(st.path, n, st.gateway);
   if (st.gateway.netdir.empty() || st.gateway.spooldir.empty()) {
-    dos::print(drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
+    dos::print(
+        drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
     return;
   }
   dos::DirSearch batches(st.gateway.spooldir + "*.DAT", *st.calls);

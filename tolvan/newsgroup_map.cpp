@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/text.h"
@@ -31,7 +30,8 @@ std::uint64_t word_at(const char* p) {
 struct Wanted {
   explicit Wanted(std::string_view name) : name(name) {
     for (std::size_t i = 0; i + 8 <= name.size(); i += 8) folded.push_back(word_at(name.data() + i) | kFold);
-    if (name.size() % 8 != 0 && name.size() > 8) folded.push_back(word_at(name.data() + name.size() - 8) | kFold);
+    if (name.size() % 8 != 0 && name.size() > 8)
+      folded.push_back(word_at(name.data() + name.size() - 8) | kFold);
   }
   // False when the n bytes at `text` cannot equal the name ignoring case.
   bool may_be(const char* text) const {

@@ -15,17 +15,17 @@ namespace tolvan {
 
 // What lives for the whole run.
 struct RunState {
-  std::string path;                    // program directory
+  std::string path;  // program directory
   std::uint16_t logging = 0;
   std::uint16_t gatenum = 0;
-  drell::gateway_rec gateway;          // the gateway being worked
-  std::string tempdir;                 // from CONFIG.DAT
-  std::optional<std::string> tmp_env;  // the TMP variable, when set
-  std::int16_t pkt_num = 1;            // current packet file number, never reset
-  ArticleHeader header;               // carried from article to article
-  drell::PacketFileMemory packet_files;  // what the run checked of them
+  drell::gateway_rec gateway;                         // the gateway being worked
+  std::string tempdir;                                // from CONFIG.DAT
+  std::optional<std::string> tmp_env;                 // the TMP variable, when set
+  std::int16_t pkt_num = 1;                           // current packet file number, never reset
+  ArticleHeader header;                               // carried from article to article
+  drell::PacketFileMemory packet_files;               // what the run checked of them
   dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
-  TempNames temp;                     // the article files' names
+  TempNames temp;                                     // the article files' names
 };
 
 }  // namespace tolvan

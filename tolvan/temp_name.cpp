@@ -20,10 +20,12 @@ long temp_number(std::string_view entry, std::string_view stem) {
   const std::string_view tmp = "TMP", ext = ".$$$";
   if (entry.size() <= stem.size() + tmp.size() + ext.size()) return -1;
   if (!ascii::iequal(entry.substr(0, stem.size()), stem) ||
-      !ascii::iequal(entry.substr(stem.size(), tmp.size()), tmp) || entry.substr(entry.size() - ext.size()) != ext) {
+      !ascii::iequal(entry.substr(stem.size(), tmp.size()), tmp) ||
+      entry.substr(entry.size() - ext.size()) != ext) {
     return -1;
   }
-  std::string_view digits = entry.substr(stem.size() + tmp.size(), entry.size() - stem.size() - tmp.size() - ext.size());
+  std::string_view digits =
+      entry.substr(stem.size() + tmp.size(), entry.size() - stem.size() - tmp.size() - ext.size());
   if (digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) return -1;
   long n = 0;
   for (char c : digits) {
@@ -35,7 +37,8 @@ long temp_number(std::string_view entry, std::string_view stem) {
 
 }  // namespace
 
-std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env, const std::string& tempdir) {
+std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env,
+                                         const std::string& tempdir) {
   std::vector<std::string> dirs;
   if (tmp_env) dirs.push_back(*tmp_env);
   dirs.push_back(tempdir);
@@ -128,6 +131,8 @@ void TempNames::remove(const TempFile& file) {
   if (file.number < d.lowest) d.lowest = file.number;
 }
 
-TempFile create_temp_file(const std::vector<std::string>& candidates) { return TempNames().create(candidates); }
+TempFile create_temp_file(const std::vector<std::string>& candidates) {
+  return TempNames().create(candidates);
+}
 
 }  // namespace tolvan

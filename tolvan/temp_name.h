@@ -18,7 +18,8 @@ namespace tolvan {
 constexpr unsigned kLastTempNumber = 65534;
 
 // The candidate directories in the order they are tried.
-std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env, const std::string& tempdir);
+std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env,
+                                         const std::string& tempdir);
 
 struct TempFile {
   std::string name;                         // full name as built

@@ -14,7 +14,8 @@ namespace dos {
 
 int open_readable(std::string_view name) {
   std::string host;
-  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  int fd =
+      on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -24,7 +25,9 @@ int open_readable(std::string_view name) {
   return fd;
 }
 
-bool write_all(int fd, const char* p, std::size_t left) { return write_all(system_file_calls(), fd, p, left); }
+bool write_all(int fd, const char* p, std::size_t left) {
+  return write_all(system_file_calls(), fd, p, left);
+}
 
 bool write_all(FileCalls& calls, int fd, const char* p, std::size_t left) {
   while (left > 0) {

@@ -61,8 +61,8 @@ TEST_F(Ini, LogfileValueYBeforeNElseOn) {
     const char* value;
     bool on;
   } cases[] = {
-      {" Y", true},    {"=yes", true},  {" ANY", true},  {"", true},      {" N", false},
-      {"=no", false},  {" NONE", false}, {" ON", false}, {" OFF", true},  {" TRUE", true},
+      {" Y", true},     {"=yes", true},     {" ANY", true}, {"", true},     {" N", false},
+      {"=no", false},   {" NONE", false},   {" ON", false}, {" OFF", true}, {" TRUE", true},
       {" FALSE", true}, {" no, yes", true}, {"\tn", false},
   };
   for (const auto& c : cases) {
@@ -77,12 +77,9 @@ TEST_F(Ini, LogfileKeyIsItsFirstSevenCharactersInAnyCase) {
     const char* line;
     std::uint16_t start, logging;
   } cases[] = {
-      {"logfile=n", 1, 0},
-      {"LogFile N", 1, 0},
-      {" LOGFILE N", 1, 1},        // a leading blank: not the key
-      {"LOGFILENAME=X", 1, 0},     // NAME=X holds an N
-      {"LOGFIL Y", 0, 0},
-      {"LOGFILEY", 0, 1},
+      {"logfile=n", 1, 0},     {"LogFile N", 1, 0}, {" LOGFILE N", 1, 1},  // a leading blank: not the key
+      {"LOGFILENAME=X", 1, 0},                                             // NAME=X holds an N
+      {"LOGFIL Y", 0, 0},      {"LOGFILEY", 0, 1},
   };
   for (const auto& c : cases) {
     write(std::string("[DRELL]\n") + c.line + "\n");
@@ -158,7 +155,7 @@ TEST(LoadGatewayLine, TokensSeparatedByBlanksDirectoriesCompletedAndUpperCased) 
       {"GATEWAY  alpha   c:\\pkt   d:/spool/   12   7\r\n", "alpha", "C:\\PKT\\", "D:/SPOOL/", "12", "7"},
       {"gateway a.b n\\ s/ 1 2", "a.b", "N\\", "S/", "1", "2"},
       {"GATEWAY x n s 123456 654321\n", "x", "N\\", "S\\", "12345", "65432"},
-      {"GATEWAY x\tn s t 1 2\n", "x\tn", "S\\", "T\\", "1", "2"},       // a tab joins
+      {"GATEWAY x\tn s t 1 2\n", "x\tn", "S\\", "T\\", "1", "2"},  // a tab joins
       {"GATEWAY x n s 1 2 extra words\n", "x", "N\\", "S\\", "1", "2"},
       {"GATEWAY=x n s 1 2", "=x", "N\\", "S\\", "1", "2"},
       {"GATEWAY Mixed.Case n\xe9 s 1 2", "Mixed.Case", "N\xe9\\", "S\\", "1", "2"},
@@ -185,12 +182,13 @@ TEST(LoadGatewayLine, DomainKeepsItsFirst79Characters) {
 class GetGateway : public Ini {
  protected:
   void SetUp() override {
-    write("GATEWAY early x y 1 1\r\n"
-          "[DRELL]\r\n"
-          "GATEWAY alpha c:\\alpha\\pkt d:\\spool\\a 100 7\r\n"
-          "; a comment\r\n"
-          " GATEWAY hidden n s 1 1\r\n"
-          "GATEWAY beta c:/beta/pkt d:/spool/b 200 8\r\n");
+    write(
+        "GATEWAY early x y 1 1\r\n"
+        "[DRELL]\r\n"
+        "GATEWAY alpha c:\\alpha\\pkt d:\\spool\\a 100 7\r\n"
+        "; a comment\r\n"
+        " GATEWAY hidden n s 1 1\r\n"
+        "GATEWAY beta c:/beta/pkt d:/spool/b 200 8\r\n");
   }
   gateway_rec lookup(std::string_view known) {
     gateway_rec g{"prev", "PREV\\", "PREV\\", "9", "9"};
@@ -206,16 +204,16 @@ TEST_F(GetGateway, FirstLineWithAFieldThatBeginsWithTheHostElseTheLast) {
   } cases[] = {
       {"BETA", "beta"},
       {"alpha", "alpha"},
-      {"al", "alpha"},           // a prefix
-      {"alphabet", "beta"},      // longer than every field: the last line stays
-      {"", "alpha"},             // an empty host: the first line
-      {"C:/BETA", "beta"},       // netdir
-      {"d:\\spool\\a", "alpha"}, // spooldir
-      {"2", "beta"},             // tambnode
-      {"8", "beta"},             // uucpnode
+      {"al", "alpha"},            // a prefix
+      {"alphabet", "beta"},       // longer than every field: the last line stays
+      {"", "alpha"},              // an empty host: the first line
+      {"C:/BETA", "beta"},        // netdir
+      {"d:\\spool\\a", "alpha"},  // spooldir
+      {"2", "beta"},              // tambnode
+      {"8", "beta"},              // uucpnode
       {"1", "alpha"},
-      {"early", "beta"},         // lines before the header do not count
-      {"hidden", "beta"},        // nor one with a leading blank
+      {"early", "beta"},   // lines before the header do not count
+      {"hidden", "beta"},  // nor one with a leading blank
       {"nowhere", "beta"},
   };
   for (const auto& c : cases) EXPECT_EQ(lookup(c.known).domain, c.domain) << c.known;
@@ -223,10 +221,11 @@ TEST_F(GetGateway, FirstLineWithAFieldThatBeginsWithTheHostElseTheLast) {
 }
 
 TEST_F(GetGateway, AnyOneFieldSelectsALineBeforeTheLast) {
-  write("[DRELL]\r\n"
-        "GATEWAY first c:\\first\\net d:\\first\\spool 101 201\r\n"
-        "GATEWAY middle c:\\mid\\net d:\\mid\\spool 302 402\r\n"
-        "GATEWAY last c:\\last\\net d:\\last\\spool 503 603\r\n");
+  write(
+      "[DRELL]\r\n"
+      "GATEWAY first c:\\first\\net d:\\first\\spool 101 201\r\n"
+      "GATEWAY middle c:\\mid\\net d:\\mid\\spool 302 402\r\n"
+      "GATEWAY last c:\\last\\net d:\\last\\spool 503 603\r\n");
   for (const char* known : {"MIDDLE", "c:\\mid\\net\\", "D:\\MID", "30", "402"}) {
     expect_gateway(lookup(known), "middle", "C:\\MID\\NET\\", "D:\\MID\\SPOOL\\", "302", "402", known);
   }
@@ -244,7 +243,8 @@ TEST_F(GetGateway, WithoutGatewayLinesTheRecordStaysAsItWas) {
 
 TEST_F(GetGateway, WithoutTheSectionTheProgramStops) {
   write("[OTHER]\nGATEWAY alpha n s 1 2\n");
-  EXPECT_EQ(fatal_message([&] { lookup("alpha"); }), "Could not find [DRELL] section in TAMB.INI, exiting.\n");
+  EXPECT_EQ(fatal_message([&] { lookup("alpha"); }),
+            "Could not find [DRELL] section in TAMB.INI, exiting.\n");
 }
 
 TEST_F(GetGateway, ReadsLinesOfAtMost126Characters) {
@@ -267,15 +267,16 @@ class Gates : public Ini {
 };
 
 TEST_F(Gates, CountStopsAtTheNextSectionAndGetGateReachesTheSameLines) {
-  write("GATEWAY before n s 1 2\r\n"
-        "[DRELL]\r\n"
-        "GATEWAY one n s 1 2\r\n"
-        " GATEWAY blank n s 1 2\r\n"
-        "LOGFILE Y\r\n"
-        "GATEWAY two n s 1 2\r\n"
-        "gateway three n s 1 2\r\n"
-        "[OTHER]\r\n"
-        "GATEWAY four n s 1 2\r\n");
+  write(
+      "GATEWAY before n s 1 2\r\n"
+      "[DRELL]\r\n"
+      "GATEWAY one n s 1 2\r\n"
+      " GATEWAY blank n s 1 2\r\n"
+      "LOGFILE Y\r\n"
+      "GATEWAY two n s 1 2\r\n"
+      "gateway three n s 1 2\r\n"
+      "[OTHER]\r\n"
+      "GATEWAY four n s 1 2\r\n");
   EXPECT_EQ(count(), 3);
   const char* names[] = {"one", "two", "three"};
   for (std::int16_t i = 1; i <= 3; ++i) EXPECT_EQ(gate(i).domain, names[i - 1]) << i;
@@ -299,7 +300,8 @@ TEST_F(Gates, AnyLineThatBeginsWithABracketEndsTheCount) {
       {"empty section", "[DRELL]\n", 0},
       {"bracket comment", "[DRELL]\nGATEWAY a n s 1 2\n[\nGATEWAY b n s 1 2\n", 1},
       {"blank before bracket", "[DRELL]\nGATEWAY a n s 1 2\n [X]\nGATEWAY b n s 1 2\n", 2},
-      {"part of a long line", "[DRELL]\nGATEWAY a n s 1 2\n" + std::string(126, '-') + "[X]\nGATEWAY b n s 1 2\n", 1},
+      {"part of a long line",
+       "[DRELL]\nGATEWAY a n s 1 2\n" + std::string(126, '-') + "[X]\nGATEWAY b n s 1 2\n", 1},
       {"gateway part of a long line", "[DRELL]\n" + std::string(126, '-') + "GATEWAY b n s 1 2\n", 1},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,8 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 
-const std::string kPost = packet_bytes(1, 0, 12, 3, 5, std::string("Hi\0ann\r\nMon\r\n", 13) + std::string(200, 'b'));
+const std::string kPost =
+    packet_bytes(1, 0, 12, 3, 5, std::string("Hi\0ann\r\nMon\r\n", 13) + std::string(200, 'b'));
 
 std::string many_posts(int n) {
   std::string run;
@@ -50,7 +51,8 @@ TEST(OpenPacketFile, CutsATornPacketAwayAndSaysSo) {
 
 TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
   TempDir dir;
-  for (const std::string& bytes : {std::string("not a packet file, but a sysop's notes"), many_posts(2) + kPost.substr(0, 9)}) {
+  for (const std::string& bytes :
+       {std::string("not a packet file, but a sysop's notes"), many_posts(2) + kPost.substr(0, 9)}) {
     write_file(dir / "P1.NET", bytes);
     drell::PacketFileMemory memory;
     std::string out;
@@ -137,7 +139,8 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
 
   // The file was emptied and filled again behind the run's back: looked at
   // from its start.
-  const std::string other = packet_bytes(2, 0, 13, 26, 0, std::string("GEN\0\0\r\n\r\n", 9) + std::string(300, 'o'));
+  const std::string other =
+      packet_bytes(2, 0, 13, 26, 0, std::string("GEN\0\0\r\n\r\n", 9) + std::string(300, 'o'));
   std::string refill;
   for (int i = 0; i < 400; ++i) refill += other;
   write_file(name, refill + kPost.substr(0, 50));

@@ -52,8 +52,8 @@ TEST(AppendPacket, AppendsHeaderTextsAndTheBodyInBlocks) {
     ASSERT_NE(file, nullptr);
     auto in = staged(body);
     drell::tambheader h = header_for(texts, body.size());
-    EXPECT_TRUE(drell::append_packet(*file, h, texts, *in, static_cast<std::int64_t>(body.size()), c.block,
-                                     false))
+    EXPECT_TRUE(
+        drell::append_packet(*file, h, texts, *in, static_cast<std::int64_t>(body.size()), c.block, false))
         << c.block;
     expect += encoded(h) + texts + body;
   }

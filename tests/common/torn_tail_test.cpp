@@ -39,8 +39,13 @@ TEST(TornTail, PlausibleStartOfOneMorePacketIsTorn) {
     std::size_t keep;  // bytes of the last packet that stand in the file
   };
   const TornCase cases[] = {
-      {"through main_type", 10}, {"inside the header", 17}, {"through list_len", 14}, {"one header byte short", 23},
-      {"the header alone", 24},  {"inside the payload", 40}, {"one byte short", kPost.size() - 1},
+      {"through main_type", 10},
+      {"inside the header", 17},
+      {"through list_len", 14},
+      {"one header byte short", 23},
+      {"the header alone", 24},
+      {"inside the payload", 40},
+      {"one byte short", kPost.size() - 1},
   };
   for (const TornCase& c : cases) {
     auto scan = drell::scan_tail(kRun + kPost.substr(0, c.keep));
@@ -80,18 +85,20 @@ TEST(TornTail, ScanFromAKnownBoundaryReadsOnlyTheHeadersAfterIt) {
   const std::string file = kRun + kPost.substr(0, 50);
   int reads = 0;
   drell::TailScan scan;
-  ASSERT_TRUE(drell::scan_tail(kMail.size() + kPost.size(), file.size(),
-                               [&](std::uint64_t offset, char* data, std::size_t n) {
-                                 ++reads;
-                                 EXPECT_GE(offset, kMail.size() + kPost.size());
-                                 file.copy(data, n, offset);
-                                 return true;
-                               },
-                               scan));
+  ASSERT_TRUE(drell::scan_tail(
+      kMail.size() + kPost.size(), file.size(),
+      [&](std::uint64_t offset, char* data, std::size_t n) {
+        ++reads;
+        EXPECT_GE(offset, kMail.size() + kPost.size());
+        file.copy(data, n, offset);
+        return true;
+      },
+      scan));
   EXPECT_EQ(reads, 2);  // the last whole packet and the torn one
   EXPECT_TRUE(scan.torn);
   EXPECT_EQ(scan.whole_end, kRun.size());
-  EXPECT_FALSE(drell::scan_tail(0, file.size(), [](std::uint64_t, char*, std::size_t) { return false; }, scan));
+  EXPECT_FALSE(drell::scan_tail(
+      0, file.size(), [](std::uint64_t, char*, std::size_t) { return false; }, scan));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class Newsdrop : public ::testing::Test {
   }
 
   test_support::RunResult run(const std::string& input, Strings args = {}, long long limit = -1,
-                               const std::string& argv0 = "") {
+                              const std::string& argv0 = "") {
     test_support::RunOptions o;
     o.argv0 = argv0.empty() ? dir / "elsewhere/rnews" : argv0;
     o.input = input;
@@ -115,7 +115,8 @@ TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
 TEST_F(Newsdrop, ALargeBatchStreamsThroughWhole) {
   std::string big;
   for (int i = 0; big.size() < 3'000'000; ++i) {
-    big += "#! rnews 40\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" + std::string(i % 200, 'x') + "\n";
+    big += "#! rnews 40\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" +
+           std::string(i % 200, 'x') + "\n";
   }
   auto r = run("#! gunbatch\n" + packed(big, Packing::kGzip));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -136,13 +137,16 @@ TEST_F(Newsdrop, DamagedInputFailsAndLeavesNothing) {
   const std::string gz = packed(kBatch + kBatch, Packing::kGzip);
   const std::string bz = packed(kBatch + kBatch, Packing::kBzip2);
   const std::pair<std::string, std::string> cases[] = {
-      {"#! gunbatch\n" + gz.substr(0, gz.size() - 12), "Could not unpack standard input: truncated gzip input."},
+      {"#! gunbatch\n" + gz.substr(0, gz.size() - 12),
+       "Could not unpack standard input: truncated gzip input."},
       {gz.substr(0, gz.size() / 2), "Could not unpack standard input: truncated gzip input."},
-      {"#! bunbatch\n" + bz.substr(0, bz.size() - 20), "Could not unpack standard input: truncated bzip2 input."},
+      {"#! bunbatch\n" + bz.substr(0, bz.size() - 20),
+       "Could not unpack standard input: truncated bzip2 input."},
       {"#! cunbatch\n" + kBatch, "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! gunbatch\n", "Could not unpack standard input: not compress, gzip or bzip2 data."},
       {"#! xunbatch\n" + kBatch, "Unknown batch type \"#! xunbatch\" on standard input."},
-      {packed("#! xunbatch\n" + kBatch, Packing::kGzip), "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
+      {packed("#! xunbatch\n" + kBatch, Packing::kGzip),
+       "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
       {packed("#! cunbatch\n" + packed(kBatch, Packing::kCompress), Packing::kGzip),
        "Could not unpack standard input: compressed twice."},
   };
@@ -179,13 +183,15 @@ TEST_F(Newsdrop, TheBbsDirectoryIsTheProgramsOwnWithoutTheOption) {
 }
 
 TEST_F(Newsdrop, ConfigurationFailures) {
-  expect_failed(run(kBatch, {}, -1, dir / "nowhere/rnews"), "Could not open " + dir / "nowhere/TAMB.INI, exiting.");
+  expect_failed(run(kBatch, {}, -1, dir / "nowhere/rnews"),
+                "Could not open " + dir / "nowhere/TAMB.INI, exiting.");
   write_file(prog + "TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\n");
   expect_failed(run(kBatch), "No GATEWAY line in the [DRELL] section of " + prog + "TAMB.INI.");
   write_file(prog + "TAMB.INI", "[DRELL]\r\nGATEWAY news.example " + net + "\r\n");
   expect_failed(run(kBatch), "Gateway 1 has no spool directory.");
   write_file(prog + "TAMB.INI", "[DRELL]\r\nGATEWAY news.example " + net + " " + dir / "gone/ 1 12\r\n");
-  expect_failed(run(kBatch), "Could not create a file in " + ascii::to_upper(dir / "gone/") + ": No such file or directory.");
+  expect_failed(run(kBatch), "Could not create a file in " + ascii::to_upper(dir / "gone/") +
+                                 ": No such file or directory.");
   expect_failed(run(kBatch, {"--gateway", "a", "--gateway", "b"}), "Option --gateway given twice.");
   expect_failed(run(kBatch, {"comp.a"}), "Unexpected argument comp.a, see --help.");
 }
@@ -217,7 +223,8 @@ TEST_F(Newsdrop, ASpoolThatTakesNoFileFailsAndLeavesNothing) {
   write_file(prog + "TAMB.INI", "[DRELL]\r\nGATEWAY news.example " + net + " " + where + " 1 12\r\n");
   auto r = run(kBatch);
   EXPECT_EQ(r.status, 75);
-  EXPECT_EQ(r.err.rfind("newsdrop: Could not create a file in " + ascii::to_upper(where) + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("newsdrop: Could not create a file in " + ascii::to_upper(where) + ": ", 0), 0u)
+      << r.err;
   EXPECT_TRUE(list_dir(spool).empty());
 }
 
@@ -234,7 +241,8 @@ TEST_F(Newsdrop, DropsAtOnceNeverCollide) {
   const auto names = list_dir(spool);
   EXPECT_EQ(names.size(), static_cast<std::size_t>(kDrops));
   for (const auto& n : names) bodies.insert(read_file(spool + n));
-  for (int i = 0; i < kDrops; ++i) EXPECT_EQ(bodies.count("#! rnews 3\n\n" + std::to_string(i) + "\n"), 1u) << i;
+  for (int i = 0; i < kDrops; ++i)
+    EXPECT_EQ(bodies.count("#! rnews 3\n\n" + std::to_string(i) + "\n"), 1u) << i;
 }
 
 TEST_F(Newsdrop, HelpAndVersion) {

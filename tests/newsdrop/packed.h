@@ -16,7 +16,7 @@ inline std::string packed(const std::string& data, Packing how) {
   struct archive* a = archive_write_new();
   int r = how == Packing::kCompress ? archive_write_add_filter_compress(a)
           : how == Packing::kGzip   ? archive_write_add_filter_gzip(a)
-                                   : archive_write_add_filter_bzip2(a);
+                                    : archive_write_add_filter_bzip2(a);
   if (r != ARCHIVE_OK || archive_write_set_format_raw(a) != ARCHIVE_OK ||
       archive_write_set_bytes_per_block(a, 0) != ARCHIVE_OK) {
     archive_write_free(a);
@@ -33,7 +33,8 @@ inline std::string packed(const std::string& data, Packing how) {
   archive_entry_set_filetype(e, AE_IFREG);
   archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
   bool ok = archive_write_header(a, e) == ARCHIVE_OK &&
-            (data.empty() || archive_write_data(a, data.data(), data.size()) == static_cast<la_ssize_t>(data.size()));
+            (data.empty() ||
+             archive_write_data(a, data.data(), data.size()) == static_cast<la_ssize_t>(data.size()));
   archive_entry_free(e);
   ok = archive_write_close(a) == ARCHIVE_OK && ok;
   archive_write_free(a);

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/clock.h"
 #include "tests/newsdrop/packed.h"
 #include "tests/support/test_support.h"
 #include "tests/tolvan/tolvan_test_util.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ constexpr int kWait = 60;  // seconds that any one UUCP program may take
 const Strings kEnv = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
 
 std::string find_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/usr/sbin/", "/usr/lib/uucp/", "/usr/local/bin/", "/usr/local/sbin/"}) {
+  for (const char* dir :
+       {"/usr/bin/", "/usr/sbin/", "/usr/lib/uucp/", "/usr/local/bin/", "/usr/local/sbin/"}) {
     const std::string path = dir + name;
     if (::access(path.c_str(), X_OK) == 0) return path;
   }
@@ -49,13 +50,14 @@ Strings files_under(const std::string& dir, const std::string& prefix) {
 // One article per batch, every header of its own, so that the packets do
 // not depend on the order in which the batches are posted.
 std::string batch(const std::string& tag) {
-  const std::string article = "From: " + tag + "@far\nNewsgroups: comp.a\nSubject: " + tag +
-                              "\nDate: Mon\n\nbody of " + tag + "\n";
+  const std::string article =
+      "From: " + tag + "@far\nNewsgroups: comp.a\nSubject: " + tag + "\nDate: Mon\n\nbody of " + tag + "\n";
   return "#! rnews " + std::to_string(article.size()) + "\n" + article;
 }
 
 std::string post_of(const std::string& tag) {
-  return tolvan_test::post(1, 12, 3, 5, tag + std::string(1, '\0') + tag + "@far\r\nMon\r\nbody of " + tag + "\r\n");
+  return tolvan_test::post(1, 12, 3, 5,
+                           tag + std::string(1, '\0') + tag + "@far\r\nMon\r\nbody of " + tag + "\r\n");
 }
 
 class Uuxqt : public ::testing::Test {
@@ -64,29 +66,45 @@ class Uuxqt : public ::testing::Test {
     uux = find_program("uux");
     uuxqt = find_program("uuxqt");
     uuname = find_program("uuname");
-    if (uux.empty() || uuxqt.empty() || uuname.empty()) GTEST_SKIP() << "Taylor UUCP (uux, uuxqt, uuname) is not installed";
+    if (uux.empty() || uuxqt.empty() || uuname.empty())
+      GTEST_SKIP() << "Taylor UUCP (uux, uuxqt, uuname) is not installed";
 
-    for (const auto& d : {uucp + "spool", uucp + "pub", uucp + "lock", uucp + "bin", root / "bin", prog, spool, net,
-                          tmp, cwd}) {
+    for (const auto& d : {uucp + "spool", uucp + "pub", uucp + "lock", uucp + "bin", root / "bin", prog,
+                          spool, net, tmp, cwd}) {
       test_support::make_dirs(d);
     }
-    write_file(config, "nodename drelltest\n"
-                       "spool " + uucp + "spool\n"
-                       "pubdir " + uucp + "pub\n"
-                       "lockdir " + uucp + "lock\n"
-                       "logfile " + uucp + "Log\n"
-                       "statfile " + uucp + "Stats\n"
-                       "debugfile " + uucp + "Debug\n"
-                       "sysfile " + uucp + "sys\n");
+    write_file(config,
+               "nodename drelltest\n"
+               "spool " +
+                   uucp +
+                   "spool\n"
+                   "pubdir " +
+                   uucp +
+                   "pub\n"
+                   "lockdir " +
+                   uucp +
+                   "lock\n"
+                   "logfile " +
+                   uucp +
+                   "Log\n"
+                   "statfile " +
+                   uucp +
+                   "Stats\n"
+                   "debugfile " +
+                   uucp +
+                   "Debug\n"
+                   "sysfile " +
+                   uucp + "sys\n");
     write_file(uucp + "sys", "system drelltest\ncommands rnews\ncommand-path " + uucp + "bin\n");
     // The drop program is copied into the tree, which UUCP's own user can
     // reach wherever the build lies, and started as rnews by a wrapper.
     std::filesystem::copy_file(NEWSDROP_BIN, root / "bin/newsdrop");
-    write_file(uucp + "bin/rnews", "#!/bin/sh\nexec " + root / "bin/newsdrop" + " --bbs " + prog +
-                                       " --gateway news.example\n");
+    write_file(uucp + "bin/rnews",
+               "#!/bin/sh\nexec " + root / "bin/newsdrop" + " --bbs " + prog + " --gateway news.example\n");
     write_file(prog + "TAMB.INI", "[DRELL]\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
     write_file(prog + "NEWS.LST", "5 comp.a\r\n");
-    write_file(prog + "CONFIG.DAT", std::string(367, '\0') + tmp + std::string(5660 - 367 - tmp.size(), '\0'));
+    write_file(prog + "CONFIG.DAT",
+               std::string(367, '\0') + tmp + std::string(5660 - 367 - tmp.size(), '\0'));
     // uuxqt runs its commands as the uucp user when started by root.
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root.path(), ec);

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,11 +154,11 @@ int append_under_limit(const std::string& name, std::size_t record, rlim_t limit
 TEST(AppendFile, ShortWriteCutsTheFileBackAndFails) {
   TempDir dir;
   write_file(dir / "P.NET", std::string(60, 'o'));
-  EXPECT_EQ(append_under_limit(dir / "P.NET", 100, 100), 0);       // fails at commit
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 100, 100), 0);  // fails at commit
   EXPECT_EQ(read_file(dir / "P.NET"), std::string(60, 'o'));
-  EXPECT_EQ(append_under_limit(dir / "P.NET", 20000, 10000), 2);   // fails at the write
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 20000, 10000), 2);  // fails at the write
   EXPECT_EQ(read_file(dir / "P.NET"), std::string(60, 'o'));
-  EXPECT_EQ(append_under_limit(dir / "P.NET", 40, 100), 1);        // fits
+  EXPECT_EQ(append_under_limit(dir / "P.NET", 40, 100), 1);  // fits
   EXPECT_EQ(read_file(dir / "P.NET").size(), 100u);
 }
 
@@ -191,8 +191,8 @@ TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
   const FaultCase cases[] = {
       {"close fails after the sync: the record is whole and on disk", &test_support::FailingCalls::fail_close,
        true, true, before + record},
-      {"close fails without a sync: the record is whole", &test_support::FailingCalls::fail_close, false, true,
-       before + record},
+      {"close fails without a sync: the record is whole", &test_support::FailingCalls::fail_close, false,
+       true, before + record},
       {"the sync fails: cut back", &test_support::FailingCalls::fail_fsync, true, false, before},
       {"the write fails: cut back", &test_support::FailingCalls::fail_write, false, false, before},
   };

@@ -15,14 +15,17 @@ using test_support::write_file;
 
 TEST(BinaryFile, ReadsByteForByteByDosName) {
   TempDir dir;
-  const std::string bytes("\r\n\x1a\0\xff" "end\r", 9);
+  const std::string bytes(
+      "\r\n\x1a\0\xff"
+      "end\r",
+      9);
   write_file(dir / "bbs/config.dat", bytes);
   auto f = dos::BinaryFile::open_read(dir / "BBS\\CONFIG.DAT");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->size(), 9);
   char buf[16];
   EXPECT_EQ(f->read(buf, 4), 4);
-  EXPECT_EQ(f->size(), 9);  // the position stays
+  EXPECT_EQ(f->size(), 9);                         // the position stays
   EXPECT_EQ(f->read(buf + 4, sizeof buf - 4), 5);  // fewer only at the end
   EXPECT_EQ(std::string(buf, 9), bytes);
   EXPECT_EQ(f->read(buf, sizeof buf), 0);

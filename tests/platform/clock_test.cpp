@@ -39,10 +39,8 @@ TEST(LocalTimeStamp, EnglishNamesAndTwoDigitFields) {
     std::int64_t t;
     const char* stamp;
   } cases[] = {
-      {0, "Thu Jan 01 00:00:00 1970"},
-      {663239103, "Mon Jan 07 09:05:03 1991"},
-      {951782400, "Tue Feb 29 00:00:00 2000"},
-      {2147483647, "Tue Jan 19 03:14:07 2038"},
+      {0, "Thu Jan 01 00:00:00 1970"},          {663239103, "Mon Jan 07 09:05:03 1991"},
+      {951782400, "Tue Feb 29 00:00:00 2000"},  {2147483647, "Tue Jan 19 03:14:07 2038"},
       {4102444799, "Thu Dec 31 23:59:59 2099"},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::local_time_stamp(c.t), c.stamp) << c.t;

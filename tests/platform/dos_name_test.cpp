@@ -86,7 +86,7 @@ TEST(Resolve, DirectoriesResolvedFromTheirDeepestKnownPart) {
   write_file(dir / "top/Mid/other", "");  // 'M' < 'm': the first in byte order
   dos::forget_resolved_directories();
   const std::string& d = dir.path();
-  EXPECT_EQ(dos::resolve_directory(d + "TOP/MID/LOW/"), d + "top/Mid/LOW/");  // no LOW under Mid
+  EXPECT_EQ(dos::resolve_directory(d + "TOP/MID/LOW/"), d + "top/Mid/LOW/");     // no LOW under Mid
   EXPECT_EQ(dos::resolve_directory(d + "top\\mid\\low\\"), d + "top/mid/low/");  // spelled: itself
   EXPECT_EQ(dos::resolve(d + "TOP/MID/OTHER"), d + "top/Mid/other");
   EXPECT_EQ(dos::resolve(d + "TOP/MID/LOW/F"), d + "top/Mid/LOW/F");
@@ -107,8 +107,8 @@ TEST(OnResolved, CallsOnTheResolvedPath) {
     bool found;
   } cases[] = {
       {d + "bbs/net/p28.net", d + "bbs/net/p28.net", 1, true},
-      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 2, true},   // the directory resolved on the way
-      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 1, true},   // ... and remembered
+      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 2, true},  // the directory resolved on the way
+      {d + "BBS/NET/P1.NET", d + "bbs/net/P1.NET", 1, true},  // ... and remembered
       {d + "BBS\\NET\\P28.NET", d + "bbs/net/p28.net", 2, true},
       {d + "BBS/NET/P2.NET", d + "bbs/net/P2.NET", 1, false},  // missing: as spelled, in its directory
       {d + "BBS/NONE/P2.NET", d + "bbs/NONE/P2.NET", 2, false},

@@ -34,7 +34,7 @@ TEST(DeleteFile, GoneAfterwardsIsSuccessRefusedIsNot) {
   EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));
   EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
   EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));  // already gone
-  EXPECT_FALSE(dos::delete_file(dir / "SPOOL"));         // a directory stays
+  EXPECT_FALSE(dos::delete_file(dir / "SPOOL"));        // a directory stays
 }
 
 TEST(SyncDirectory, FlushesTheDirectoryOfAFile) {

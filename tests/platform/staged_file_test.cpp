@@ -48,7 +48,12 @@ TEST(StagedFile, IsHiddenUntilPublishedUnderItsName) {
   EXPECT_EQ(read_file(dir / "spool/A.DAT"), "whole batch");
   struct stat st;
   ASSERT_EQ(::stat((dir / "spool/A.DAT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+  EXPECT_EQ(
+      st.st_mode & 0777, 0640u & ~[] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
 }
 
 TEST(StagedFile, NeverReplacesAFileOfTheSameNameInAnyCase) {

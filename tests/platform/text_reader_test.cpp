@@ -55,8 +55,14 @@ TEST(TextReader, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
       {"cr inside a line", "a\rb\r\r\nc", {"ab\n", "c"}},
       {"lone cr line", "\r\r\n\r", {"\n"}},
       {"ctrl-z ends", "one\r\ntw\x1ao\r\nthree\r\n", {"one\n", "tw"}},
-      {"ctrl-z first", "\x1a" "after\n", {}},
-      {"second ctrl-z irrelevant", "a\x1a\x1a" "b", {"a"}},
+      {"ctrl-z first",
+       "\x1a"
+       "after\n",
+       {}},
+      {"second ctrl-z irrelevant",
+       "a\x1a\x1a"
+       "b",
+       {"a"}},
       {"nul kept", std::string("a\0b\r\n", 5), {std::string("a\0b\n", 4)}},
       {"empty", "", {}},
   };
@@ -155,7 +161,9 @@ class StdinFrom {
 TEST(TextReader, StandardInputIsReadInTextModeAndStaysOpen) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const std::string bytes = "From: a\r\n\r\nbody\r\n\x1a" "junk";
+  const std::string bytes =
+      "From: a\r\n\r\nbody\r\n\x1a"
+      "junk";
   ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(fds[1]);
   StdinFrom in_place(fds[0]);

@@ -22,9 +22,9 @@ TEST(GetAlias, FirstKeyThatBeginsTheRecipientGivesItsTargetInUpperCase) {
       {"jsmithers@host", "JOHN.SMITH@HOST"},  // the key is a prefix
       {"JOE", "JOAN@ELSEWHERE"},
       {"J", ""},
-      {"SOLO", ""},               // a one-word line keeps its LF and matches nothing
-      {"TABBED\tJOE@TAB", ""},    // so does a line whose words a tab joins
-      {"EMPTY", ""},              // a key without a target
+      {"SOLO", ""},             // a one-word line keeps its LF and matches nothing
+      {"TABBED\tJOE@TAB", ""},  // so does a line whose words a tab joins
+      {"EMPTY", ""},            // a key without a target
       {"nobody", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(sarvel::get_alias(dir.path(), c.recipient), c.target) << c.recipient;

@@ -10,7 +10,7 @@
 namespace {
 
 struct Case {
-  std::vector<const char*> args;        // after argv[0]
+  std::vector<const char*> args;  // after argv[0]
   bool envelope;
   std::vector<std::string> recipients;
   std::string error;
@@ -44,7 +44,8 @@ TEST(CommandLine, Table) {
     for (const char* a : c.args) trace += std::string("[") + a + "]";
     SCOPED_TRACE(trace);
     argv.push_back(nullptr);
-    const sarvel::CommandLine cmd = sarvel::parse_command_line(static_cast<int>(argv.size() - 1), argv.data());
+    const sarvel::CommandLine cmd =
+        sarvel::parse_command_line(static_cast<int>(argv.size() - 1), argv.data());
     EXPECT_EQ(cmd.envelope, c.envelope);
     EXPECT_EQ(cmd.error, c.error);
     if (c.error.empty()) {

@@ -36,16 +36,15 @@ class Envelope : public test_support::SarvelRun {
 
   // Two gateways; the first is the one for addresses without '@'.
   void standard_ini(const char* logfile = "LOGFILE=No") {
-    write_file(prog + "TAMB.INI", std::string("[DRELL]\r\n") + logfile + "\r\nGATEWAY bbs.example.org " + net + " " +
-                                      dir.path() + "spool 12 7\r\nGATEWAY other.net " + net + "other/ " + dir.path() +
-                                      "spool2 30 8\r\n");
+    write_file(prog + "TAMB.INI", std::string("[DRELL]\r\n") + logfile + "\r\nGATEWAY bbs.example.org " +
+                                      net + " " + dir.path() + "spool 12 7\r\nGATEWAY other.net " + net +
+                                      "other/ " + dir.path() + "spool2 30 8\r\n");
   }
 
   test_support::RunResult run(const std::vector<std::string>& args, const std::string& input,
-                               long long limit = -1) {
+                              long long limit = -1) {
     return run_sarvel(args, input, limit);
   }
-
 };
 
 // What a mail transport hands over: display names, a Cc, an outsider.
@@ -81,9 +80,10 @@ TEST_F(Envelope, DeliversToTheGivenRecipientsOnly) {
 TEST_F(Envelope, EachRecipientTakesAliasGatewayAndNumberRules) {
   standard_ini();
   write_file(prog + "ALIASES", "sysop john.smith@other.net\r\n");
-  auto r = run({"-d", "SysOp@bbs.example.org", "-d", "12-34@bbs.example.org", "-d", "postmaster", "-d",
-                "mary-5@other.net", "-d", "root-6@bbs.example.org"},
-               "To: nobody@bbs.example.org\nFrom: ann@far.away\nSubject: Greetings\nDate: Mon, 7 Jan 91\n\nHello.\n");
+  auto r = run(
+      {"-d", "SysOp@bbs.example.org", "-d", "12-34@bbs.example.org", "-d", "postmaster", "-d",
+       "mary-5@other.net", "-d", "root-6@bbs.example.org"},
+      "To: nobody@bbs.example.org\nFrom: ann@far.away\nSubject: Greetings\nDate: Mon, 7 Jan 91\n\nHello.\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(stamped(r.out),
             "<stamp>\nMail from ann@far.away to john smith@other.net delivered.\n"
@@ -110,7 +110,9 @@ TEST_F(Envelope, AnyNumberOfRecipientsAndNoToLine) {
   auto run = drell::split_packets(read_file(net + "P28.NET"));
   EXPECT_TRUE(run.whole);
   ASSERT_EQ(run.packets.size(), 25u);
-  for (int i = 0; i < 25; ++i) EXPECT_EQ(run.packets[static_cast<std::size_t>(i)].addressing, std::string("U").append(std::to_string(i)));
+  for (int i = 0; i < 25; ++i)
+    EXPECT_EQ(run.packets[static_cast<std::size_t>(i)].addressing,
+              std::string("U").append(std::to_string(i)));
 }
 
 TEST_F(Envelope, ALongAddressIsCutAsAToEntryIs) {
@@ -125,13 +127,13 @@ TEST_F(Envelope, ALongAddressIsCutAsAToEntryIs) {
 
 struct StatusCase {
   const char* name;
-  std::string ini;             // TAMB.INI; empty: none
+  std::string ini;  // TAMB.INI; empty: none
   std::vector<std::string> args;
   std::string message;
-  long long limit;             // file size limit; -1: none
+  long long limit;  // file size limit; -1: none
   int status;
-  std::string out;             // standard output, stamps replaced
-  std::size_t packets;         // in P28.NET afterwards
+  std::string out;      // standard output, stamps replaced
+  std::size_t packets;  // in P28.NET afterwards
 };
 
 TEST_F(Envelope, ExitStatusesForTheTransport) {
@@ -142,21 +144,65 @@ TEST_F(Envelope, ExitStatusesForTheTransport) {
   const std::string usage(sarvel::kUsage);
   const StatusCase cases[] = {
       {"delivered", ini, {"-d", "a@bbs"}, "\nhi\n", -1, 0, "<stamp>\nMail from  to a@bbs delivered.\n", 1},
-      {"32000 bytes", ini, {"-d", "a@bbs"}, "\n" + big, -1, 0, "<stamp>\nMail from  to a@bbs delivered.\n", 1},
+      {"32000 bytes",
+       ini,
+       {"-d", "a@bbs"},
+       "\n" + big,
+       -1,
+       0,
+       "<stamp>\nMail from  to a@bbs delivered.\n",
+       1},
       {"too big", "", {"-d", "a@bbs"}, "\n" + big + "y", -1, 65, "Message too big, skipping.\n", 0},
       {"no TAMB.INI", "", {"-d", "a@bbs"}, "\n", -1, 75, "Could not open " + prog + "TAMB.INI!\n", 0},
-      {"no section", "GATEWAY bbs " + net + " s 1 2\r\n", {"-d", "a@bbs"}, "\n", -1, 75,
-       "Could not find [DRELL] section in TAMB.INI, exiting.\n", 0},
-      {"packet file", "[DRELL]\r\nGATEWAY bbs " + net + "missing s 1 2\r\n", {"-d", "a@bbs"}, "\n", -1, 75,
-       "Could not open " + NET + "MISSING\\P28.NET for writing.\n", 0},
-      {"short write", ini, {"-d", "a@bbs"}, std::string("\n") + std::string(5000, 'x') + "\n", 4096, 75,
-       "Could not write temporary file, exiting.\n", 0},
-      {"log", logged, {"-d", "a@bbs", "-d", "b@bbs"}, "\n", -1, 75,
-       "<stamp>\nMail from  to a@bbs delivered.\nCould not open " + prog + "DRELL.LOG, exiting\n", 1},
+      {"no section",
+       "GATEWAY bbs " + net + " s 1 2\r\n",
+       {"-d", "a@bbs"},
+       "\n",
+       -1,
+       75,
+       "Could not find [DRELL] section in TAMB.INI, exiting.\n",
+       0},
+      {"packet file",
+       "[DRELL]\r\nGATEWAY bbs " + net + "missing s 1 2\r\n",
+       {"-d", "a@bbs"},
+       "\n",
+       -1,
+       75,
+       "Could not open " + NET + "MISSING\\P28.NET for writing.\n",
+       0},
+      {"short write",
+       ini,
+       {"-d", "a@bbs"},
+       std::string("\n") + std::string(5000, 'x') + "\n",
+       4096,
+       75,
+       "Could not write temporary file, exiting.\n",
+       0},
+      {"log",
+       logged,
+       {"-d", "a@bbs", "-d", "b@bbs"},
+       "\n",
+       -1,
+       75,
+       "<stamp>\nMail from  to a@bbs delivered.\nCould not open " + prog + "DRELL.LOG, exiting\n",
+       1},
       {"-d alone", ini, {"-d"}, "\n", -1, 64, "Option -d needs an address.\n" + usage, 0},
-      {"unknown option", ini, {"-f", "ann@far.away", "-d", "a@bbs"}, "\n", -1, 64, "Unknown option -f.\n" + usage, 0},
-      {"bare argument", ini, {"-d", "a@bbs", "b@bbs"}, "\n", -1, 64,
-       "Unexpected argument b@bbs, give each address with -d.\n" + usage, 0},
+      {"unknown option",
+       ini,
+       {"-f", "ann@far.away", "-d", "a@bbs"},
+       "\n",
+       -1,
+       64,
+       "Unknown option -f.\n" + usage,
+       0},
+      {"bare argument",
+       ini,
+       {"-d", "a@bbs", "b@bbs"},
+       "\n",
+       -1,
+       64,
+       "Unexpected argument b@bbs, give each address with -d.\n" + usage,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

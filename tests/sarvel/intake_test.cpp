@@ -103,7 +103,9 @@ TEST(Intake, ControlBytes) {
   using namespace std::string_literals;
   // CR bytes vanish, a NUL loses the rest of its chunk (line end included),
   // and Ctrl-Z ends the input.
-  Intake r = take_in("Subject: a\rb\0c\n\nl1\r\nl\0x\ny\nend\x1a" "after\n"s);
+  Intake r = take_in(
+      "Subject: a\rb\0c\n\nl1\r\nl\0x\ny\nend\x1a"
+      "after\n"s);
   EXPECT_EQ(r.msg.subject, "ab");
   EXPECT_EQ(r.spool, "l1\r\nly\r\nend");
 }

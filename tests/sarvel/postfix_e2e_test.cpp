@@ -42,9 +42,9 @@ class SarvelPostfix : public ::testing::Test {
     test_support::make_dirs(bbs() + "net2");
     std::filesystem::copy_file(SARVEL_BIN, bbs() + "sarvel");
     ::chmod((bbs() + "sarvel").c_str(), 0755);
-    write_file(bbs() + "TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bbs.example.org " + bbs() + "net/ " + bbs() +
-                                       "spool 12 7\r\nGATEWAY other.example.org " + bbs() + "net2/ " + bbs() +
-                                       "spool2 30 8\r\n");
+    write_file(bbs() + "TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bbs.example.org " + bbs() + "net/ " +
+                                       bbs() + "spool 12 7\r\nGATEWAY other.example.org " + bbs() + "net2/ " +
+                                       bbs() + "spool2 30 8\r\n");
     for (const char* p : {"", "net", "net2", "sarvel", "TAMB.INI"}) own(bbs() + p);
     std::string error;
     ASSERT_TRUE(pf->start(error)) << error;
@@ -60,7 +60,9 @@ class SarvelPostfix : public ::testing::Test {
   virtual bool one_per_run() const { return true; }
 
   std::string bbs() const { return pf->path() + "bbs/"; }
-  void own(const std::string& path) const { ASSERT_EQ(::chown(path.c_str(), pf->bbs_uid(), pf->bbs_gid()), 0) << path; }
+  void own(const std::string& path) const {
+    ASSERT_EQ(::chown(path.c_str(), pf->bbs_uid(), pf->bbs_gid()), 0) << path;
+  }
 
   bool queue_empty() { return pf->queue().find("Mail queue is empty") != std::string::npos; }
 
@@ -69,7 +71,8 @@ class SarvelPostfix : public ::testing::Test {
     if (PrivatePostfix::wait_for([&] { return count(pf->log(), what) >= n; })) {
       return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "no " << n << " x \"" << what << "\" in the mail log:\n" << pf->log();
+    return ::testing::AssertionFailure() << "no " << n << " x \"" << what << "\" in the mail log:\n"
+                                         << pf->log();
   }
 
   // The packets of a file, each with `daten` checked and zeroed, sorted:
@@ -127,12 +130,13 @@ TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
   // The second gateway's packet file belongs to root and is read-only.
   write_file(bbs() + "net2/P28.NET", "");
   ::chmod((bbs() + "net2/P28.NET").c_str(), 0444);
-  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@other.example.org"}), 0);
+  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@other.example.org"}),
+            0);
   ASSERT_TRUE(logged("to=<john.smith@bbs.example.org>, relay=bbs"));
   ASSERT_TRUE(logged("to=<mary@other.example.org>, relay=bbs"));
   const std::string log = pf->log();
   EXPECT_NE(log.find("dsn=4.3.0, status=deferred (temporary failure. Command output: Could not open " +
-                     std::string() ),
+                     std::string()),
             std::string::npos)
       << log;
   const std::string queued = pf->queue();
@@ -148,8 +152,8 @@ TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
   pf->flush();
   ASSERT_TRUE(logged("to=<mary@other.example.org>, relay=bbs", 2));
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); }, 30)) << pf->queue();
-  EXPECT_EQ(packets(bbs() + "net2/P28.NET"),
-            std::vector<std::string>{test_support::packet_bytes(30, 0, 8, 7, 0, std::string("MARY\0", 5) + kTexts)});
+  EXPECT_EQ(packets(bbs() + "net2/P28.NET"), std::vector<std::string>{test_support::packet_bytes(
+                                                 30, 0, 8, 7, 0, std::string("MARY\0", 5) + kTexts)});
   EXPECT_EQ(packets(bbs() + "net/P28.NET").size(), 1u);
   EXPECT_EQ(count(pf->log(), "status=sent (delivered via bbs service"), 2u);
   EXPECT_EQ(pf->returned(), "");  // no delay notice, no bounce
@@ -158,10 +162,13 @@ TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
 TEST_F(SarvelPostfix, OversizedMessageIsBouncedWithTheReason) {
   std::string body;
   for (int i = 0; i < 321; ++i) body += std::string(98, 'x') + "\n";  // 32100 bytes once spooled
-  ASSERT_EQ(pf->submit("From: ann@far.away\nSubject: Big\n\n" + body, "ann@sender.test", {"john.smith@bbs.example.org"}),
+  ASSERT_EQ(pf->submit("From: ann@far.away\nSubject: Big\n\n" + body, "ann@sender.test",
+                       {"john.smith@bbs.example.org"}),
             0);
-  ASSERT_TRUE(logged("dsn=5.6.0, status=bounced (data format error. Command output: Message too big, skipping. )"));
-  ASSERT_TRUE(PrivatePostfix::wait_for([&] { return pf->returned().find("Status: 5.6.0") != std::string::npos; }, 30))
+  ASSERT_TRUE(
+      logged("dsn=5.6.0, status=bounced (data format error. Command output: Message too big, skipping. )"));
+  ASSERT_TRUE(
+      PrivatePostfix::wait_for([&] { return pf->returned().find("Status: 5.6.0") != std::string::npos; }, 30))
       << pf->log();
   const std::string dsn = pf->returned();
   EXPECT_NE(dsn.find("<john.smith@bbs.example.org>: data format error. Command output: Message too"),
@@ -180,10 +187,13 @@ class SarvelPostfixManyPerRun : public SarvelPostfix {
 };
 
 TEST_F(SarvelPostfixManyPerRun, BadCommandLineIsBouncedAtOnce) {
-  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@bbs.example.org"}), 0);
-  ASSERT_TRUE(logged("dsn=5.3.0, status=bounced (command line usage error. Command output: Unexpected argument", 2));
-  ASSERT_TRUE(PrivatePostfix::wait_for([&] { return pf->returned().find("Status: 5.3.0") != std::string::npos; }))
-      << pf->log();
+  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@bbs.example.org"}),
+            0);
+  ASSERT_TRUE(
+      logged("dsn=5.3.0, status=bounced (command line usage error. Command output: Unexpected argument", 2));
+  ASSERT_TRUE(PrivatePostfix::wait_for([&] {
+    return pf->returned().find("Status: 5.3.0") != std::string::npos;
+  })) << pf->log();
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); })) << pf->queue();
   EXPECT_FALSE(test_support::file_exists(bbs() + "net/P28.NET"));
 }

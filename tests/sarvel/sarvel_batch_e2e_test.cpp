@@ -31,7 +31,8 @@ class SarvelBatch : public test_support::SarvelRun {
   // Gateways a (net/) and b (net/b/), and a short line for gateway c.
   void ini(const char* logfile) {
     write_file(prog + "TAMB.INI", std::string("[DRELL]\r\n") + logfile + "\r\nGATEWAY a.example " + net +
-                                      " s 1 7\r\nGATEWAY b.example " + net + "b/ s 2 7\r\nGATEWAY c.example\r\n");
+                                      " s 1 7\r\nGATEWAY b.example " + net +
+                                      "b/ s 2 7\r\nGATEWAY c.example\r\n");
   }
 
   test_support::RunResult run(const std::string& to, long long limit = -1) {
@@ -89,7 +90,8 @@ TEST_F(SarvelBatch, AFailureLeavesThePacketsBeforeItWholeAndReportedAndNoneAfter
   };
   const std::string write_failed = "Could not write to " + ascii::to_upper(net) + "P28.NET, exiting.\n";
   const FailureCase cases[] = {
-      {"the third recipient's gateway has no network directory", "LOGFILE=N", "u1@a, u2@a, u3@c, u4@a", -1, false,
+      {"the third recipient's gateway has no network directory", "LOGFILE=N", "u1@a, u2@a, u3@c, u4@a", -1,
+       false,
        line("u1@a.example") + line("u2@a.example") + "No network directory for U3@C in TAMB.INI, exiting.\n",
        "U1;U2;", ""},
       {"the log cannot be opened at the first line", "LOGFILE=Y", "u1@a, u2@a, u3@a", -1, true,

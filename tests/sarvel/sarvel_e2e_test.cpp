@@ -1,7 +1,7 @@
 // The mail importer run for real: argv[0] in a temporary program directory,
 // the message on standard input, and the bytes it leaves compared.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,8 +39,10 @@ class Sarvel : public test_support::SarvelRun {
   // Two gateways; the first is the default for addresses without a match.
   void standard_ini(const char* logfile = "LOGFILE=Yes") {
     ini(std::string("; BBS settings\r\n[Other]\r\nGATEWAY wrong x x 9 9\r\n[DRELL]\r\n") + logfile +
-        "\r\nGATEWAY bbs.example.org " + net + " " + dir.path() + "spool 12 7\r\n"
-        "GATEWAY other.net " + net + "other/ " + dir.path() + "spool2 30 8\r\n");
+        "\r\nGATEWAY bbs.example.org " + net + " " + dir.path() +
+        "spool 12 7\r\n"
+        "GATEWAY other.net " +
+        net + "other/ " + dir.path() + "spool2 30 8\r\n");
   }
 
   test_support::RunResult run(const std::string& input, long long limit = -1) {
@@ -78,7 +80,8 @@ TEST_F(Sarvel, DeliversEachRecipientAsOnePacketAndLogsIt) {
 
   // Each log entry: the stamp, CR LF, the line up to its full stop, CR, CR LF.
   std::string expected;
-  for (char c : stamped(r.out)) expected += c != '\n' ? std::string(1, c) : expected.back() == '.' ? "\r\r\n" : "\r\n";
+  for (char c : stamped(r.out))
+    expected += c != '\n' ? std::string(1, c) : expected.back() == '.' ? "\r\r\n" : "\r\n";
   EXPECT_EQ(stamped(read_file(prog + "DRELL.LOG")), expected);
 }
 
@@ -86,8 +89,8 @@ TEST_F(Sarvel, PacketLengthCountsTextsAndBodyExactly) {
   // Subject 10, sender 20, date 31, user part 10, body 100 bytes.
   standard_ini("LOGFILE=no");
   std::string body(98, 'b');
-  auto r = run("From: " + std::string(20, 'f') + "\nSubject: " + std::string(10, 's') + "\nDate: " +
-               std::string(31, 'd') + "\nTo: abcdefghij@bbs 7-3@bbs\n\n" + body + "\n");
+  auto r = run("From: " + std::string(20, 'f') + "\nSubject: " + std::string(10, 's') +
+               "\nDate: " + std::string(31, 'd') + "\nTo: abcdefghij@bbs 7-3@bbs\n\n" + body + "\n");
   ASSERT_EQ(r.status, 0);
   auto run = drell::split_packets(read_file(net + "P28.NET"));
   ASSERT_EQ(run.packets.size(), 2u);
@@ -159,9 +162,9 @@ TEST_F(Sarvel, SeveralAtsOrDashesSplitAtTheFirst) {
   const std::string texts("\0\r\n\r\n", 5);  // no subject, sender, date or body
   struct {
     const char* to;
-    std::string line;      // the delivery line after its stamp
-    std::string bbs;       // the packets in the first gateway's directory
-    std::string other;     // and in the last one's
+    std::string line;   // the delivery line after its stamp
+    std::string bbs;    // the packets in the first gateway's directory
+    std::string other;  // and in the last one's
   } cases[] = {
       // The host is B@BBS, which begins no field: the last gateway.
       {"a@b@bbs", "a@other.net", "", packet(30, 0, 8, 7, std::string("A\0", 2) + texts)},
@@ -188,7 +191,8 @@ TEST_F(Sarvel, CtrlZEndsStandardInputForGood) {
   const std::string head = "To: a@bbs\n", tail = "\nkept\n";
   // The Ctrl-Z early, as the last byte of the first 64 KiB read, as the
   // first of the second, and further on.
-  for (std::size_t at : {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
+  for (std::size_t at :
+       {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
     SCOPED_TRACE(at);
     ::unlink((net + "P28.NET").c_str());
     const std::string before_z = head + test_support::padding_lines(at - head.size() - tail.size()) + tail;
@@ -196,15 +200,16 @@ TEST_F(Sarvel, CtrlZEndsStandardInputForGood) {
     auto r = run(before_z + "\x1a" + lost);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\n");
-    EXPECT_EQ(undated(read_file(net + "P28.NET")), packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nkept\r\n", 13)));
+    EXPECT_EQ(undated(read_file(net + "P28.NET")),
+              packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nkept\r\n", 13)));
   }
 }
 
 struct FailureCase {
   const char* name;
-  std::string ini;          // TAMB.INI; empty: none
+  std::string ini;  // TAMB.INI; empty: none
   std::string message;
-  std::string out;          // expected standard output, stamps replaced
+  std::string out;  // expected standard output, stamps replaced
   bool packet_written;
 };
 
@@ -249,8 +254,8 @@ TEST_F(Sarvel, ShortLogWriteCutsTheLogBack) {
   write_file(prog + "DRELL.LOG", earlier);
   auto r = run("To: a@bbs b@bbs\n\nhi\n", 4096);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\nCould not write to " + prog +
-                                "DRELL.LOG, exiting.\n");
+  EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\nCould not write to " +
+                                prog + "DRELL.LOG, exiting.\n");
   EXPECT_EQ(read_file(prog + "DRELL.LOG"), earlier);
   EXPECT_EQ(drell::split_packets(read_file(net + "P28.NET")).packets.size(), 1u);
 }
@@ -273,7 +278,9 @@ TEST_F(Sarvel, ConcurrentRunsAppendWholePackets) {
     threads.emplace_back([&, i] {
       std::string body(20000 + i, static_cast<char>('a' + i));
       status[static_cast<std::size_t>(i)] =
-          test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: u" + std::to_string(i) + "@bbs\n\n" + body, {"TZ=UTC"}, "", -1})
+          test_support::run_program(
+              SARVEL_BIN,
+              {prog + "sarvel", "To: u" + std::to_string(i) + "@bbs\n\n" + body, {"TZ=UTC"}, "", -1})
               .status;
     });
   }
@@ -289,7 +296,9 @@ TEST_F(Sarvel, ConcurrentRunsAppendWholePackets) {
   }
   std::string log = read_file(prog + "DRELL.LOG");
   std::size_t lines = 0;
-  for (std::size_t at = log.find("delivered.\r\r\n"); at != std::string::npos; at = log.find("delivered.\r\r\n", at + 1)) ++lines;
+  for (std::size_t at = log.find("delivered.\r\r\n"); at != std::string::npos;
+       at = log.find("delivered.\r\r\n", at + 1))
+    ++lines;
   EXPECT_EQ(lines, static_cast<std::size_t>(kRuns));
 }
 
@@ -297,10 +306,8 @@ TEST_F(Sarvel, AnyInputGivesWholePacketsAndNoCrash) {
   standard_ini("LOGFILE=N");
   std::mt19937 rng(20261222);
   std::vector<std::string> inputs = {
-      std::string("To: a@bbs\n\0\0\0\n", 14),
-      "To: a@bbs\n" + std::string(100000, 'L') + "\n\nbody",
-      "To: a@bbs\n\n" + std::string(100000, 'L'),
-      "To: a@bbs\r\r\r\nSubject: \x1a",
+      std::string("To: a@bbs\n\0\0\0\n", 14),     "To: a@bbs\n" + std::string(100000, 'L') + "\n\nbody",
+      "To: a@bbs\n\n" + std::string(100000, 'L'), "To: a@bbs\r\r\r\nSubject: \x1a",
       "To: a@bbs\rSubject: cr only\r\rbody\r",
   };
   std::string many = "To:";
@@ -350,7 +357,8 @@ TEST_F(Sarvel, SpoolFileFallsBackToTmpWhenTmpdirPointsNowhere) {
   standard_ini("LOGFILE=N");
   for (const std::string& tmpdir : {dir / "missing", prog + "TAMB.INI"}) {
     ::unlink((net + "P28.NET").c_str());
-    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nbody\n", {"TZ=UTC", "TMPDIR=" + tmpdir}, "", -1});
+    auto r = test_support::run_program(
+        SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nbody\n", {"TZ=UTC", "TMPDIR=" + tmpdir}, "", -1});
     EXPECT_EQ(r.status, 0) << tmpdir << r.out;
     auto run = drell::split_packets(read_file(net + "P28.NET"));
     ASSERT_EQ(run.packets.size(), 1u) << tmpdir;
@@ -363,7 +371,8 @@ TEST_F(Sarvel, SpoolFileFallsBackToTmpWhenTmpdirPointsNowhere) {
 // this system are left as they are.
 TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
   standard_ini("LOGFILE=N");
-  const std::string whole = packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
+  const std::string whole =
+      packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
   const std::string foreign = "a sysop's notes, not packets";
   struct TailCase {
     std::string file;
@@ -371,10 +380,13 @@ TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     bool cut;
   };
   const TailCase cases[] = {
-      {whole + whole.substr(0, 10), whole.size(), true},  {whole + whole.substr(0, 17), whole.size(), true},
-      {whole + whole.substr(0, 24), whole.size(), true},  {whole + whole.substr(0, 40), whole.size(), true},
+      {whole + whole.substr(0, 10), whole.size(), true},
+      {whole + whole.substr(0, 17), whole.size(), true},
+      {whole + whole.substr(0, 24), whole.size(), true},
+      {whole + whole.substr(0, 40), whole.size(), true},
       {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
-      {whole + whole.substr(0, 9), whole.size() + 9, false}, {foreign, foreign.size(), false},
+      {whole + whole.substr(0, 9), whole.size() + 9, false},
+      {foreign, foreign.size(), false},
   };
   for (const TailCase& c : cases) {
     SCOPED_TRACE(c.file.size());
@@ -399,7 +411,8 @@ TEST_F(Sarvel, GatewayWithoutNetworkDirectoryNeverMeansHere) {
     std::string out;
   };
   const ShortCase cases[] = {
-      {"a short GATEWAY line", "GATEWAY bbs.example.org\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
+      {"a short GATEWAY line", "GATEWAY bbs.example.org\r\n",
+       "No network directory for A@BBS in TAMB.INI, exiting.\n"},
       {"a line cut by a NUL", std::string("GATEWAY bbs.example.org\0 ", 25) + net + " s 1 2\r\n",
        "No network directory for A@BBS in TAMB.INI, exiting.\n"},
       {"no GATEWAY line", "LOGFILE=N\r\n", "No network directory for A@BBS in TAMB.INI, exiting.\n"},
@@ -407,7 +420,8 @@ TEST_F(Sarvel, GatewayWithoutNetworkDirectoryNeverMeansHere) {
   for (const ShortCase& c : cases) {
     SCOPED_TRACE(c.what);
     ini("[DRELL]\r\nLOGFILE=N\r\n" + c.section);
-    auto r = test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nhi\n", {"TZ=UTC"}, here, -1});
+    auto r =
+        test_support::run_program(SARVEL_BIN, {prog + "sarvel", "To: a@bbs\n\nhi\n", {"TZ=UTC"}, here, -1});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_TRUE(test_support::list_dir(here).empty());

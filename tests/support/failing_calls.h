@@ -1,6 +1,7 @@
 // A disk that refuses chosen calls, for the cases no unprivileged test can
 // bring about on a real file system (not even as root): a close, sync or
-// truncation that fails, a read error, a deletion or listing refused.  Every call not refused goes to the system.
+// truncation that fails, a read error, a deletion or listing refused.  Every call not refused goes to the
+// system.
 #pragma once
 
 #include <cerrno>
@@ -18,8 +19,8 @@ class FailingCalls : public dos::FileCalls {
   bool fail_close = false;  // the descriptor is still closed, as close(2) does
   bool fail_unlink = false;
   bool fail_opendir = false;
-  int fsyncs = 0;           // calls of fsync made (refused or not)
-  int preads = 0;           // calls of pread made (refused or not)
+  int fsyncs = 0;  // calls of fsync made (refused or not)
+  int preads = 0;  // calls of pread made (refused or not)
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (fail_write) return refuse(ENOSPC);

@@ -74,7 +74,8 @@ std::string PrivatePostfix::available() {
   if (::access(kPostfix, X_OK) != 0 || ::access(kSendmail, X_OK) != 0 || ::access(kPostqueue, X_OK) != 0) {
     return "Postfix is not installed (apt-get install postfix)";
   }
-  if (::getpwnam("postfix") == nullptr || ::getgrnam("postdrop") == nullptr) return "no postfix user or postdrop group";
+  if (::getpwnam("postfix") == nullptr || ::getgrnam("postdrop") == nullptr)
+    return "no postfix user or postdrop group";
   if (::getpwnam(bbs_user()) == nullptr) return std::string("no user ") + bbs_user();
   const std::string base = temp_base();
   if (base.find_first_of(" \t\n") != std::string::npos || !world_searchable(base)) {
@@ -104,31 +105,42 @@ void PrivatePostfix::configure(const std::vector<std::string>& domains, const st
 
   write_file(etc_ + "/main.cf",
              "compatibility_level = 3.6\n"
-             "queue_directory = " + d + "queue\n"
-             "data_directory = " + d + "data\n"
-             "alternate_config_directories = " + etc_ + "\n"
-             "maillog_file = " + d + "maillog\n"
-             "maillog_file_prefixes = " + d + "\n"
-             "master_service_disable = inet\n"
-             "inet_interfaces = loopback-only\n"
-             "inet_protocols = ipv4\n"
-             "myhostname = drell-test.invalid\n"
-             "mydomain = drell-test.invalid\n"
-             "myorigin = drell-test.invalid\n"
-             "mydestination =\n"
-             "alias_maps =\n"
-             "alias_database =\n"
-             "local_transport = error:local delivery is off\n"
-             "default_transport = error:outside mail is off\n"
-             "relay_transport = error:outside mail is off\n"
-             "transport_maps = texthash:" + etc_ + "/transport\n"
-             + std::string(one_per_run ? "bbs_destination_recipient_limit = 1\n" : "") +
-             "notify_classes =\n"
-             "bounce_notice_recipient = postmaster@sender.test\n"
-             "2bounce_notice_recipient = postmaster@sender.test\n"
-             "delay_notice_recipient = postmaster@sender.test\n"
-             "error_notice_recipient = postmaster@sender.test\n"
-             "biff = no\n");
+             "queue_directory = " +
+                 d +
+                 "queue\n"
+                 "data_directory = " +
+                 d +
+                 "data\n"
+                 "alternate_config_directories = " +
+                 etc_ +
+                 "\n"
+                 "maillog_file = " +
+                 d +
+                 "maillog\n"
+                 "maillog_file_prefixes = " +
+                 d +
+                 "\n"
+                 "master_service_disable = inet\n"
+                 "inet_interfaces = loopback-only\n"
+                 "inet_protocols = ipv4\n"
+                 "myhostname = drell-test.invalid\n"
+                 "mydomain = drell-test.invalid\n"
+                 "myorigin = drell-test.invalid\n"
+                 "mydestination =\n"
+                 "alias_maps =\n"
+                 "alias_database =\n"
+                 "local_transport = error:local delivery is off\n"
+                 "default_transport = error:outside mail is off\n"
+                 "relay_transport = error:outside mail is off\n"
+                 "transport_maps = texthash:" +
+                 etc_ + "/transport\n" +
+                 std::string(one_per_run ? "bbs_destination_recipient_limit = 1\n" : "") +
+                 "notify_classes =\n"
+                 "bounce_notice_recipient = postmaster@sender.test\n"
+                 "2bounce_notice_recipient = postmaster@sender.test\n"
+                 "delay_notice_recipient = postmaster@sender.test\n"
+                 "error_notice_recipient = postmaster@sender.test\n"
+                 "biff = no\n");
   std::string transport;
   for (const std::string& domain : domains) transport += domain + " bbs:\n";
   transport += "sender.test returned:\n";
@@ -153,9 +165,12 @@ void PrivatePostfix::configure(const std::vector<std::string>& domains, const st
              "scache    unix  -       -       n       -       1       scache\n"
              "postlog   unix-dgram n  -       n       -       1       postlogd\n"
              "bbs       unix  -       n       n       -       -       pipe\n"
-             "  user=" + user + " argv=" + command + "\n"
-             "returned  unix  -       n       n       -       -       pipe\n"
-             "  user=" + user + " argv=/usr/bin/tee -a " + d + "returned/mail\n");
+             "  user=" +
+                 user + " argv=" + command +
+                 "\n"
+                 "returned  unix  -       n       n       -       -       pipe\n"
+                 "  user=" +
+                 user + " argv=/usr/bin/tee -a " + d + "returned/mail\n");
 }
 
 PrivatePostfix::~PrivatePostfix() { stop(); }
@@ -175,7 +190,8 @@ bool PrivatePostfix::start(std::string& error) {
   return true;
 }
 
-int PrivatePostfix::submit(const std::string& message, const std::string& from, const std::vector<std::string>& to) {
+int PrivatePostfix::submit(const std::string& message, const std::string& from,
+                           const std::vector<std::string>& to) {
   std::vector<std::string> argv = {kSendmail, "-C", etc_, "-f", from, "--"};
   argv.insert(argv.end(), to.begin(), to.end());
   return postfix_command(argv, message).status;

@@ -40,7 +40,8 @@ class PrivatePostfix {
   // one recipient per run (without `one_per_run`, as many as Postfix
   // likes).  Mail to sender.test (the senders of the tests, and the
   // postmaster) is kept in returned().
-  void configure(const std::vector<std::string>& domains, const std::string& command, bool one_per_run = true);
+  void configure(const std::vector<std::string>& domains, const std::string& command,
+                 bool one_per_run = true);
 
   // Starts the instance; false (with the reason in `error`) on failure.
   bool start(std::string& error);

@@ -14,7 +14,7 @@ void SarvelRun::SetUp() {
 }
 
 RunResult SarvelRun::run_sarvel(const std::vector<std::string>& args, const std::string& input,
-                                 long long file_size_limit) {
+                                long long file_size_limit) {
   before = dos::now();
   RunResult r = run_program(SARVEL_BIN, {prog + "sarvel", input, {"TZ=UTC"}, "", file_size_limit, args});
   after = dos::now();

@@ -21,7 +21,7 @@ class SarvelRun : public ::testing::Test {
 
   // Runs the real sarvel as prog + "sarvel" with `input` on standard input.
   RunResult run_sarvel(const std::vector<std::string>& args, const std::string& input,
-                        long long file_size_limit = -1);
+                       long long file_size_limit = -1);
 
   // The text with every time stamp of the last run replaced by "<stamp>".
   std::string stamped(std::string text) const;

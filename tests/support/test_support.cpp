@@ -104,7 +104,8 @@ std::string printed(const std::function<void()>& f) {
   dos::flush_output();
   const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int saved = ::dup(STDOUT_FILENO);
-  if (file < 0 || saved < 0 || ::dup2(file, STDOUT_FILENO) < 0) throw std::runtime_error("cannot capture stdout");
+  if (file < 0 || saved < 0 || ::dup2(file, STDOUT_FILENO) < 0)
+    throw std::runtime_error("cannot capture stdout");
   ::close(file);
   auto restore = [saved] {
     dos::flush_output();

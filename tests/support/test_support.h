@@ -57,21 +57,21 @@ std::string padding_lines(std::size_t bytes);
 std::string printed(const std::function<void()>& f);
 
 struct RunOptions {
-  std::string argv0;                 // what the program sees as argv[0]
-  std::string input;                 // bytes on standard input
-  std::vector<std::string> env;      // the whole environment, "NAME=value"
-  std::string cwd;                   // working directory; empty: unchanged
-  long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: none
+  std::string argv0;                   // what the program sees as argv[0]
+  std::string input;                   // bytes on standard input
+  std::vector<std::string> env;        // the whole environment, "NAME=value"
+  std::string cwd;                     // working directory; empty: unchanged
+  long long file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1: none
   std::vector<std::string> args = {};  // the arguments after argv[0]
-  bool stdout_closed = false;        // standard output a pipe whose reader is gone
-  int timeout_seconds = 0;           // kill the program (and what it started) after this; 0: wait
+  bool stdout_closed = false;          // standard output a pipe whose reader is gone
+  int timeout_seconds = 0;             // kill the program (and what it started) after this; 0: wait
 };
 
 struct RunResult {
-  int status = -1;                   // exit status; -1 when killed by a signal
-  std::string out;                   // standard output
-  std::string err;                   // standard error
-  bool timed_out = false;            // killed after RunOptions::timeout_seconds
+  int status = -1;         // exit status; -1 when killed by a signal
+  std::string out;         // standard output
+  std::string err;         // standard error
+  bool timed_out = false;  // killed after RunOptions::timeout_seconds
 };
 
 RunResult run_program(const std::string& binary, const RunOptions& options);

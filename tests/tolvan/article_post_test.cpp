@@ -75,10 +75,10 @@ TEST_F(ArticlePost, NamedSubtypePacketByteForByte) {
   EXPECT_EQ(post("x\r\n"), "Posting to subtype GEN (misc.test)\n");
   std::string bytes;
   packets("P1.NET", &bytes);
-  const unsigned char expected[] = {
-      0x01, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x47, 0x45, 0x4E, 0x00, 0x48, 0x69, 0x00, 0x41,
-      0x6E, 0x6E, 0x0D, 0x0A, 0x4D, 0x6F, 0x6E, 0x0D, 0x0A, 0x78, 0x0D, 0x0A};
+  const unsigned char expected[] = {0x01, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x47, 0x45, 0x4E, 0x00, 0x48, 0x69, 0x00, 0x41, 0x6E,
+                                    0x6E, 0x0D, 0x0A, 0x4D, 0x6F, 0x6E, 0x0D, 0x0A, 0x78, 0x0D, 0x0A};
   EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
   EXPECT_EQ(pkt_num, 1);
   EXPECT_FALSE(touched.empty());
@@ -88,12 +88,12 @@ TEST_F(ArticlePost, SubtypeTexts) {
   struct SubtypeCase {
     std::string entry;  // the map line's subtype text
     unsigned main_type, minor_type;
-    std::string name;   // the named subtype, for main type 26
+    std::string name;  // the named subtype, for main type 26
   };
   const SubtypeCase cases[] = {
-      {"42", 3, 42, ""},   {"12ab", 3, 12, ""}, {"-3", 3, 65533, ""}, {"65537", 3, 1, ""},
-      {"0", 26, 0, "0"},   {"00", 26, 0, "00"}, {"65536", 26, 0, "65536"},
-      {"abc", 26, 0, "abc"}, {"", 26, 0, ""},
+      {"42", 3, 42, ""},         {"12ab", 3, 12, ""},   {"-3", 3, 65533, ""},
+      {"65537", 3, 1, ""},       {"0", 26, 0, "0"},     {"00", 26, 0, "00"},
+      {"65536", 26, 0, "65536"}, {"abc", 26, 0, "abc"}, {"", 26, 0, ""},
   };
   article.newsgroups = {"misc.test"};
   for (const SubtypeCase& c : cases) {
@@ -103,8 +103,8 @@ TEST_F(ArticlePost, SubtypeTexts) {
     EXPECT_EQ(post("body\r\n"), "Posting to subtype " + shown + " (misc.test)\n") << c.entry;
     std::string bytes;
     packets("P1.NET", &bytes);
-    std::string payload = (c.main_type == 26 ? c.name + std::string(1, '\0') : "") + "Hi" + std::string(1, '\0') +
-                          "Ann\r\nMon\r\nbody\r\n";
+    std::string payload = (c.main_type == 26 ? c.name + std::string(1, '\0') : "") + "Hi" +
+                          std::string(1, '\0') + "Ann\r\nMon\r\nbody\r\n";
     EXPECT_EQ(bytes, tolvan_test::post(1, 12, c.main_type, c.minor_type, payload)) << c.entry;
   }
 }
@@ -121,7 +121,8 @@ TEST_F(ArticlePost, NoneInAnyCaseIsNotPosted) {
 
 TEST_F(ArticlePost, FailedLookupRunsTwiceAndPostsNothing) {
   article.newsgroups = {"misc.test"};
-  std::string missing = "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n";
+  std::string missing =
+      "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n";
   EXPECT_EQ(post("body\r\n"), missing + missing);
   map("LONGNAME misc.test\n");
   std::string too_long = "Subtype LONGNAME has too many characters, must be no more than 7.\n";

@@ -37,7 +37,8 @@ TEST_F(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
     SCOPED_TRACE(n);
     const std::string name = base.substr(0, n);
     std::string other_case = name, not_a_case = name;
-    for (char& c : other_case) c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
+    for (char& c : other_case)
+      c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
     const std::string map = "3 " + base + " ; entry\r\n";
     EXPECT_EQ(lookup(map, name), "3");
     EXPECT_EQ(lookup(map, other_case), "3");
@@ -65,7 +66,8 @@ TEST_F(NewsgroupMap, Entries) {
       {"CR LF lines", "1 misc.a\r\n2 misc.b\r\n", "misc.b", "2", ""},
       {"runs of blanks", "GEN     misc.test\n", "misc.test", "GEN", ""},
       {"seven characters", "ABCDEFG misc.test\n", "misc.test", "ABCDEFG", ""},
-      {"eight characters stop the search", "TOOLONG8 misc.test\nGEN misc.test\n", "misc.test", "NONE", too_long},
+      {"eight characters stop the search", "TOOLONG8 misc.test\nGEN misc.test\n", "misc.test", "NONE",
+       too_long},
       {"tab alone is no separator", "12\tmisc.test\nGEN misc\n", "misc.test", "NONE", ""},
       {"leading blank: empty subtype", " misc.test\n", "misc.test", "", ""},
       {"NONE entry", "NONE alt.test\n", "alt.test", "NONE", ""},
@@ -74,7 +76,10 @@ TEST_F(NewsgroupMap, Entries) {
       {"semicolon cuts the newsgroup", "4 misc;test\n5 misc.test\n", "misc.test", "5", ""},
       {"empty newsgroup: first line with a blank", "nogroup\n9 x\n10 y\n", "", "9", ""},
       {"no entry", "1 comp.a\n", "rec.b", "NONE", ""},
-      {"Ctrl-Z ends the map", "1 comp.a\n\x1a" "2 rec.b\n", "rec.b", "NONE", ""},
+      {"Ctrl-Z ends the map",
+       "1 comp.a\n\x1a"
+       "2 rec.b\n",
+       "rec.b", "NONE", ""},
       {"line after a NUL is no text", std::string("1 x\0 rec.b\n", 11) + "2 rec.b\n", "rec.b", "2", ""},
       {"rest of a long line is a line", "1 " + std::string(252, 'a') + "3 rec.b\n", "rec.b", "3", ""},
   };
@@ -94,7 +99,8 @@ TEST_F(NewsgroupMap, MissingMap) {
   std::string result;
   std::string out = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test"); });
   EXPECT_EQ(result, "NONE");
-  EXPECT_EQ(out, "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
+  EXPECT_EQ(out,
+            "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(TempName, TakenNamesAreNeverOverwritten) {
 TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
   test_support::TempDir dir;
   write_file(dir / "TMP0.$$$", "zero");
-  write_file(dir / "tmp1.$$$", "one");     // taken in another letter case
-  write_file(dir / "TMP01.$$$", "other");  // not a name of the rule
+  write_file(dir / "tmp1.$$$", "one");        // taken in another letter case
+  write_file(dir / "TMP01.$$$", "other");     // not a name of the rule
   test_support::make_dirs(dir / "TMP3.$$$");  // taken by a directory
   tolvan::TempNames names;
   auto made = [&](const char* expected) {
@@ -54,7 +54,7 @@ TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
   auto a = made("TMP2.$$$");
   names.remove(a);  // posted and deleted: the name is free again
   EXPECT_FALSE(file_exists(dir / "TMP2.$$$"));
-  made("TMP2.$$$");         // left standing, as a body too big is
+  made("TMP2.$$$");  // left standing, as a body too big is
   auto b = made("TMP4.$$$");
   write_file(dir / "TMP5.$$$", "another program's");  // taken behind the run's back
   made("TMP6.$$$");

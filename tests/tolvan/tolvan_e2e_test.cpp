@@ -1,8 +1,8 @@
 // The news importer run for real: argv[0] in a temporary program directory
 // holding TAMB.INI, NEWS.LST and CONFIG.DAT, a spool of news batches, and
 // the bytes it leaves behind compared.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,17 +53,22 @@ class Tolvan : public ::testing::Test {
 
   test_support::RunResult run(Strings env = {}, long long limit = -1, const std::string& dir = "") {
     before = dos::now();
-    auto r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", env, dir.empty() ? cwd : dir, limit});
+    auto r =
+        test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", env, dir.empty() ? cwd : dir, limit});
     after = dos::now();
     return r;
   }
 
   // A packet file with every `daten` checked to lie in the run and zeroed.
   std::string undated(const std::string& name) const { return undated_bytes(read_file(name)); }
-  std::string undated_bytes(std::string file) const { return test_support::undated(std::move(file), before, after); }
+  std::string undated_bytes(std::string file) const {
+    return test_support::undated(std::move(file), before, after);
+  }
 
   // The name of a spool file as the program builds it.
-  std::string built(const std::string& dir, const std::string& name) const { return ascii::to_upper(dir) + name; }
+  std::string built(const std::string& dir, const std::string& name) const {
+    return ascii::to_upper(dir) + name;
+  }
 
   test_support::TempDir dir;
   std::string prog = dir / "bbs/";
@@ -90,21 +95,23 @@ TEST_F(Tolvan, BatchesArePostedAndDeleted) {
   write_file(spool + "KEEP.TXT", "k");
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Reading 2 articles from " + built(spool, "D1.DAT") + "\n"
-                   "Posting to subtype 5 (comp.a)\n"
-                   "Posting to subtype GEN (misc.b)\n"
-                   "Posting to subtype GEN (misc.b)\n"
-                   "Reading 1 articles from " + built(spool, "d2.dat") + "\n"
-                   "Posting to subtype GEN (misc.b)\n");
+  EXPECT_EQ(r.out, "Reading 2 articles from " + built(spool, "D1.DAT") +
+                       "\n"
+                       "Posting to subtype 5 (comp.a)\n"
+                       "Posting to subtype GEN (misc.b)\n"
+                       "Posting to subtype GEN (misc.b)\n"
+                       "Reading 1 articles from " +
+                       built(spool, "d2.dat") +
+                       "\n"
+                       "Posting to subtype GEN (misc.b)\n");
   EXPECT_EQ(r.err, "");
   const std::string body1 = "line one\r\n\r\nline three\r\n";
   const std::string texts1 = nul_ended("Hi") + "ann@far\r\nMon\r\n";
   const std::string texts2 = nul_ended("GEN") + nul_ended("Hi") + "bob@hub\r\nMon\r\n";  // carried values
   const std::string texts3 = nul_ended("GEN") + nul_ended("Lower") + "bob@hub\r\nMon\r\n";
-  EXPECT_EQ(undated(net + "P1.NET"), post(1, 12, 3, 5, texts1 + body1) +
-                                         post(1, 12, 26, 0, nul_ended("GEN") + texts1 + body1) +
-                                         post(1, 12, 26, 0, texts2 + "second\r\n") +
-                                         post(1, 12, 26, 0, texts3 + "third"));
+  EXPECT_EQ(undated(net + "P1.NET"),
+            post(1, 12, 3, 5, texts1 + body1) + post(1, 12, 26, 0, nul_ended("GEN") + texts1 + body1) +
+                post(1, 12, 26, 0, texts2 + "second\r\n") + post(1, 12, 26, 0, texts3 + "third"));
   EXPECT_EQ(list_dir(spool), Strings{"KEEP.TXT"});
   EXPECT_EQ(list_dir(net), Strings{"P1.NET"});
   EXPECT_TRUE(list_dir(tmp).empty());
@@ -132,8 +139,9 @@ TEST_F(Tolvan, SpoolNameCannotReachOutsideTheSpool) {
   write_file(spool + "b.DAT", "");
   r = run();
   EXPECT_EQ(r.out, "Reading 0 articles from " + built(spool, "A.DAT") + "\nSkipping " +
-                       built(spool, "a\\..\\..\\victim.DAT") + ", its name holds a backslash.\nReading 0 articles from " +
-                       built(spool, "b.DAT") + "\n");
+                       built(spool, "a\\..\\..\\victim.DAT") +
+                       ", its name holds a backslash.\nReading 0 articles from " + built(spool, "b.DAT") +
+                       "\n");
   EXPECT_FALSE(file_exists(tmp + "TMP5.$$$"));
 }
 
@@ -145,7 +153,8 @@ TEST_F(Tolvan, CompanionsAreExactlyTheDataFilesOwn) {
   const std::string batch = "#! rnews\nNewsgroups: comp.a\n\nbody\n";
   write_file(dotted + "z.y.DAT", batch);
   write_file(dotted + "w.DAT", batch);
-  for (const char* name : {"z.y.XQT", "z.y.CMD", "z.XQT", "z.CMD", "w.XQT", "w.CMD"}) write_file(dotted + name, name);
+  for (const char* name : {"z.y.XQT", "z.y.CMD", "z.XQT", "z.CMD", "w.XQT", "w.CMD"})
+    write_file(dotted + name, name);
   write_file(dir / "spool.XQT", "beside the spool");
   write_file(dir / "spool.CMD", "beside the spool");
   auto r = run();
@@ -162,7 +171,8 @@ TEST_F(Tolvan, CtrlZEndsADataFileForGood) {
   const std::string head = "#! rnews 1\nNewsgroups: misc.b\n", tail = "\nkept\n";
   // The Ctrl-Z early, as the last byte of the first 64 KiB read, as the
   // first of the second, and further on.
-  for (std::size_t at : {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
+  for (std::size_t at :
+       {head.size() + tail.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{70000}}) {
     SCOPED_TRACE(at);
     ::unlink((net + "P1.NET").c_str());
     const std::string before_z = head + test_support::padding_lines(at - head.size() - tail.size()) + tail;
@@ -170,8 +180,10 @@ TEST_F(Tolvan, CtrlZEndsADataFileForGood) {
     write_file(spool + "D.DAT", before_z + "\x1a" + lost);
     auto r = run();
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Reading 1 articles from " + built(spool, "D.DAT") + "\nPosting to subtype GEN (misc.b)\n");
-    EXPECT_EQ(undated(net + "P1.NET"), post(1, 12, 26, 0, nul_ended("GEN") + nul_ended("") + "\r\n\r\nkept\r\n"));
+    EXPECT_EQ(r.out,
+              "Reading 1 articles from " + built(spool, "D.DAT") + "\nPosting to subtype GEN (misc.b)\n");
+    EXPECT_EQ(undated(net + "P1.NET"),
+              post(1, 12, 26, 0, nul_ended("GEN") + nul_ended("") + "\r\n\r\nkept\r\n"));
     EXPECT_TRUE(list_dir(spool).empty());
   }
 }
@@ -192,15 +204,16 @@ TEST_F(Tolvan, ArticleSizeLimit) {
   ini("LOGFILE=No\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   std::string lines;
   for (int i = 0; i < 319; ++i) lines += std::string(98, 'x') + "\n";  // 100 bytes a line staged
-  const std::string exact = lines + std::string(98, 'x') + "\n";        // 32000
-  const std::string over = lines + std::string(99, 'x') + "\n";         // 32001
-  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\n" + exact + "#! rnews\n\n" + over +
-                                  "#! rnews\n\nsmall\n");
+  const std::string exact = lines + std::string(98, 'x') + "\n";       // 32000
+  const std::string over = lines + std::string(99, 'x') + "\n";        // 32001
+  write_file(spool + "D.DAT",
+             "#! rnews\nNewsgroups: comp.a\n\n" + exact + "#! rnews\n\n" + over + "#! rnews\n\nsmall\n");
   write_file(tmp + "TMP7.$$$", "left from before");
   write_file(tmp + "TMPX.TXT", "not ours");
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nMessage too big, skipping.\nPosting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(r.out,
+            "Posting to subtype 5 (comp.a)\nMessage too big, skipping.\nPosting to subtype 5 (comp.a)\n");
   auto run = drell::split_packets(read_file(net + "P1.NET"));
   ASSERT_EQ(run.packets.size(), 2u);
   EXPECT_EQ(run.packets[0].body.size(), 32000u);
@@ -248,7 +261,8 @@ TEST_F(Tolvan, ConfigurationRecord) {
        "Could not open " + prog + "CONFIG.DAT, using " + prog + " as temporary directory\n", prog, tmp},
       {"short: what was read of the field", true, config_record("abcdef").substr(0, 367 + 2), "", cwd + "ab/",
        cwd + "abcdef/"},
-      {"shorter than the field: empty", true, config_record("abcdef").substr(0, 300), "", cwd, cwd + "abcdef/"},
+      {"shorter than the field: empty", true, config_record("abcdef").substr(0, 300), "", cwd,
+       cwd + "abcdef/"},
       {"a field of 80 characters keeps 79", true, config_record(z79 + "z"), "", cwd + z79 + "/",
        cwd + z79 + "z/"},
   };
@@ -272,11 +286,20 @@ TEST_F(Tolvan, GatewaysShareTheRunState) {
   const std::string net2 = dir / "net2/", spool2 = dir / "spool2/", spool3 = dir / "spool3/";
   for (const auto& d : {net2, spool2, spool3}) test_support::make_dirs(d);
   ini("LOGFILE=N\r\n"
-      "GATEWAY one " + net + " " + spool + " 1 12\r\n"
-      "GATEWAY empty " + net2 + " " + spool3 + " 2 13\r\n"
-      "GATEWAY same " + net2 + " " + spool + " 2 13\r\n"
-      "GATEWAY two " + net2 + " " + spool2 + " 2 13\r\n"
-      "[NEXT]\r\nGATEWAY never " + net2 + " " + dir.path() + "spool4 9 9\r\n");
+      "GATEWAY one " +
+      net + " " + spool +
+      " 1 12\r\n"
+      "GATEWAY empty " +
+      net2 + " " + spool3 +
+      " 2 13\r\n"
+      "GATEWAY same " +
+      net2 + " " + spool +
+      " 2 13\r\n"
+      "GATEWAY two " +
+      net2 + " " + spool2 +
+      " 2 13\r\n"
+      "[NEXT]\r\nGATEWAY never " +
+      net2 + " " + dir.path() + "spool4 9 9\r\n");
   write_file(net + "P1.NET", std::string(100001, 'F'));  // full: the first post goes to P2.NET
   write_file(net2 + "P1.NET", "");
   write_file(spool + "A.DAT", "#! rnews\nSubject: carried\nNewsgroups: comp.a\n\nbody one\n");
@@ -317,7 +340,8 @@ TEST_F(Tolvan, MissingMapPostsNothing) {
   write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  const std::string message = "Could not open " + prog + "NEWS.LST, not posting articles from\nnewsgroup comp.a.\n";
+  const std::string message =
+      "Could not open " + prog + "NEWS.LST, not posting articles from\nnewsgroup comp.a.\n";
   EXPECT_EQ(r.out, message + message);
   EXPECT_TRUE(list_dir(net).empty());
   EXPECT_TRUE(list_dir(spool).empty());
@@ -362,12 +386,13 @@ TEST_F(Tolvan, PacketThatDoesNotFitIsCutBack) {
   write_file(net + "P1.NET", earlier);
   // The first article's packet fits under the limit; the second's does not.
   const std::string first_packet = post(1, 12, 3, 5, nul_ended("") + "\r\n\r\nsmall\r\n");
-  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nsmall\n#! rnews\n\n" + std::string(500, 'b') + "\n");
+  write_file(spool + "D.DAT",
+             "#! rnews\nNewsgroups: comp.a\n\nsmall\n#! rnews\n\n" + std::string(500, 'b') + "\n");
   write_file(spool + "D.CMD", "c");
   auto r = run({}, static_cast<long long>(earlier.size() + first_packet.size() + 100));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\nCould not write to " + built(net, "") +
-                       "P1.NET, exiting.\n");
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\nCould not write to " +
+                       built(net, "") + "P1.NET, exiting.\n");
   EXPECT_EQ(undated_bytes(read_file(net + "P1.NET").substr(earlier.size())), first_packet);
   EXPECT_EQ(read_file(net + "P1.NET").size(), earlier.size() + first_packet.size());
   EXPECT_EQ(list_dir(spool), (Strings{"D.CMD", "D.DAT"}));
@@ -399,9 +424,22 @@ TEST_F(Tolvan, MissingConfiguration) {
 TEST_F(Tolvan, AnyBatchGivesWholePackets) {
   ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   const std::string pieces[] = {
-      "#! rnews 10\n", "#! RNEWS\n", "#!rnews\n", "From: someone\n", "Subject:\n", "Date: x\r\n",
-      "Newsgroups: comp.a, misc.b,alt.junk\n", "Newsgroups: , ,\n", "newsgroups: misc.bb,comp.a,misc\n", "\n",
-      "\r\n", "  \n", std::string("a\0b\n", 4), "\x1a", std::string(300, 'L') + "\n", "text without end",
+      "#! rnews 10\n",
+      "#! RNEWS\n",
+      "#!rnews\n",
+      "From: someone\n",
+      "Subject:\n",
+      "Date: x\r\n",
+      "Newsgroups: comp.a, misc.b,alt.junk\n",
+      "Newsgroups: , ,\n",
+      "newsgroups: misc.bb,comp.a,misc\n",
+      "\n",
+      "\r\n",
+      "  \n",
+      std::string("a\0b\n", 4),
+      "\x1a",
+      std::string(300, 'L') + "\n",
+      "text without end",
   };
   std::mt19937 rng(12345);
   for (int f = 0; f < 30; ++f) {
@@ -439,7 +477,8 @@ TEST_F(Tolvan, AnyBatchGivesWholePackets) {
 TEST_F(Tolvan, ClosedStandardOutputDoesNotStopTheRun) {
   ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   std::string batch;
-  for (int i = 0; i < 400; ++i) batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\nbody\n";
+  for (int i = 0; i < 400; ++i)
+    batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\nbody\n";
   write_file(spool + "D.DAT", batch);
   test_support::RunOptions o{prog + "tolvan", "", {}, cwd, -1};
   o.stdout_closed = true;
@@ -462,8 +501,10 @@ TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     bool cut;
   };
   const TailCase cases[] = {
-      {whole + whole.substr(0, 12), whole.size(), true}, {whole + whole.substr(0, 24), whole.size(), true},
-      {whole + whole.substr(0, 300), whole.size(), true}, {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
+      {whole + whole.substr(0, 12), whole.size(), true},
+      {whole + whole.substr(0, 24), whole.size(), true},
+      {whole + whole.substr(0, 300), whole.size(), true},
+      {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
       {foreign, foreign.size(), false},
   };
   for (const TailCase& c : cases) {
@@ -472,13 +513,15 @@ TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     write_file(spool + "D.DAT", "#! rnews\nSubject: new\nNewsgroups: comp.a\n\nx\n#! rnews\n\ny\n");
     auto r = run();
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\n" +
-                         (c.cut ? "Cut back a partial packet at the end of " + built(net, "") + "P1.NET.\n" : "") +
-                         "Posting to subtype 5 (comp.a)\n");
+    EXPECT_EQ(r.out,
+              "Posting to subtype 5 (comp.a)\n" +
+                  (c.cut ? "Cut back a partial packet at the end of " + built(net, "") + "P1.NET.\n" : "") +
+                  "Posting to subtype 5 (comp.a)\n");
     const std::string file = read_file(net + "P1.NET");
     EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
     const std::string texts = nul_ended("new") + "\r\n\r\n";
-    EXPECT_EQ(undated_bytes(file.substr(c.kept)), post(1, 12, 3, 5, texts + "x\r\n") + post(1, 12, 3, 5, texts + "y\r\n"));
+    EXPECT_EQ(undated_bytes(file.substr(c.kept)),
+              post(1, 12, 3, 5, texts + "x\r\n") + post(1, 12, 3, 5, texts + "y\r\n"));
   }
 }
 
@@ -509,8 +552,8 @@ TEST_F(Tolvan, TwoRunsAtOncePostEachArticleOnce) {
   for (int b = 0; b < kBatches; ++b) {
     std::string batch;
     for (int i = 0; i < kArticles; ++i) {
-      batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(b) + "-" + std::to_string(i) + "\n\n" +
-               std::string(200, 'b') + "\n";
+      batch += "#! rnews\nNewsgroups: comp.a\nSubject: " + std::to_string(b) + "-" + std::to_string(i) +
+               "\n\n" + std::string(200, 'b') + "\n";
     }
     write_file(spool + "D" + std::to_string(b) + ".DAT", batch);
   }
@@ -536,14 +579,15 @@ TEST_F(Tolvan, GatewayWithoutItsDirectoriesIsSkipped) {
   write_file(cwd + "HOME.DAT", "#! rnews\nNewsgroups: comp.a\n\nnot news\n");
   write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
   write_file(prog + "TAMB.INI", "[DRELL]\r\nLOGFILE=N\r\nGATEWAY short " + net +
-                                   "\r\nGATEWAY\r\nGATEWAY cut " + net + std::string(1, '\0') + " " + spool +
-                                   " 1 12\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+                                    "\r\nGATEWAY\r\nGATEWAY cut " + net + std::string(1, '\0') + " " + spool +
+                                    " 1 12\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   auto r = run();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Gateway 1 has no network or spool directory, skipped.\n"
-                   "Gateway 2 has no network or spool directory, skipped.\n"
-                   "Gateway 3 has no network or spool directory, skipped.\n"
-                   "Posting to subtype 5 (comp.a)\n");
+  EXPECT_EQ(r.out,
+            "Gateway 1 has no network or spool directory, skipped.\n"
+            "Gateway 2 has no network or spool directory, skipped.\n"
+            "Gateway 3 has no network or spool directory, skipped.\n"
+            "Posting to subtype 5 (comp.a)\n");
   EXPECT_EQ(list_dir(cwd), Strings{"HOME.DAT"});
   EXPECT_EQ(drell::split_packets(read_file(net + "P1.NET")).packets.size(), 1u);
 }
@@ -608,8 +652,9 @@ TEST_F(Tolvan, PacketFileCollectedWhileABatchIsReadIsDone) {
   ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   ::unlink((prog + "NEWS.LST").c_str());
   ASSERT_EQ(::mkfifo((prog + "NEWS.LST").c_str(), 0600), 0);
-  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\nSubject: one\n\nx\n#! rnews\nSubject: two\n\ny\n"
-                              "#! rnews\nNewsgroups: alt.none\nSubject: three\n\nz\n");
+  write_file(spool + "D.DAT",
+             "#! rnews\nNewsgroups: comp.a\nSubject: one\n\nx\n#! rnews\nSubject: two\n\ny\n"
+             "#! rnews\nNewsgroups: alt.none\nSubject: three\n\nz\n");
   int collected = 0;
   std::atomic<bool> done = false;
   std::thread bbs([&] {

@@ -17,7 +17,8 @@ class TolvanOptions : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& d : {spool, net, cwd}) test_support::make_dirs(d);
-    write_file(prog + "TAMB.INI", "[DRELL]\r\nLOGFILE=No\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+    write_file(prog + "TAMB.INI",
+               "[DRELL]\r\nLOGFILE=No\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
     write_file(prog + "NEWS.LST", "GEN misc.b\r\n");
     write_file(spool + "D1.DAT", "#! rnews 30\nNewsgroups: misc.b\nSubject: s\n\nbody\n");
     write_file(spool + "D1.XQT", "x");
@@ -67,8 +68,9 @@ TEST_F(TolvanOptions, OtherArgumentsAreNotRead) {
     SetUp();
     auto r = run(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Could not open " + prog + "CONFIG.DAT, using " + prog + " as temporary directory\n"
-                     "Posting to subtype GEN (misc.b)\n");
+    EXPECT_EQ(r.out, "Could not open " + prog + "CONFIG.DAT, using " + prog +
+                         " as temporary directory\n"
+                         "Posting to subtype GEN (misc.b)\n");
     EXPECT_TRUE(list_dir(spool).empty());
     EXPECT_EQ(list_dir(net), Strings{"P1.NET"});
     std::filesystem::remove(net + "P1.NET");

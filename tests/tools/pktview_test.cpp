@@ -17,8 +17,12 @@ std::string nul_ended(const std::string& s) { return s + std::string(1, '\0'); }
 std::string mail_by_name(const std::string& name, const std::string& body = "hi\r\n") {
   return packet_bytes(1, 0, 28, 7, 0, nul_ended(name) + nul_ended("Subj") + "ann@far\r\nMon\r\n" + body);
 }
-std::string mail_by_number(unsigned user) { return packet_bytes(1, user, 28, 2, 0, nul_ended("S") + "a\r\nd\r\n"); }
-std::string post_numbered(unsigned subtype) { return packet_bytes(1, 0, 28, 3, subtype, nul_ended("S") + "a\r\nd\r\n"); }
+std::string mail_by_number(unsigned user) {
+  return packet_bytes(1, user, 28, 2, 0, nul_ended("S") + "a\r\nd\r\n");
+}
+std::string post_numbered(unsigned subtype) {
+  return packet_bytes(1, 0, 28, 3, subtype, nul_ended("S") + "a\r\nd\r\n");
+}
 std::string post_named(const std::string& subtype) {
   return packet_bytes(1, 0, 28, 26, 0, nul_ended(subtype) + nul_ended("S") + "a\r\nd\r\n");
 }
@@ -42,7 +46,8 @@ class Pktview : public ::testing::Test {
 };
 
 TEST_F(Pktview, ExitStatusSaysWhetherEveryFileIsSound) {
-  const std::string sound = mail_by_name("JOHN SMITH") + mail_by_number(5) + post_numbered(12) + post_named("GEN");
+  const std::string sound =
+      mail_by_name("JOHN SMITH") + mail_by_number(5) + post_numbered(12) + post_named("GEN");
   const struct {
     const char* what;
     std::string bytes;
@@ -88,7 +93,8 @@ TEST_F(Pktview, UsageErrors) {
     auto r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage: pktview [--summary | --json] FILE|DIRECTORY...\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: pktview [--summary | --json] FILE|DIRECTORY...\n"), std::string::npos)
+        << r.err;
   }
 }
 

@@ -25,11 +25,16 @@ ExaminedFile examine(std::string name, std::string bytes) {
 
 const char* kind_name(unsigned main_type) {
   switch (main_type) {
-    case drell::kMailByNumber: return "mail to user number";
-    case drell::kMailByName: return "mail to user name";
-    case drell::kPostNumbered: return "post to numbered subtype";
-    case drell::kPostNamed: return "post to named subtype";
-    default: return "unknown kind";
+    case drell::kMailByNumber:
+      return "mail to user number";
+    case drell::kMailByName:
+      return "mail to user name";
+    case drell::kPostNumbered:
+      return "post to numbered subtype";
+    case drell::kPostNamed:
+      return "post to named subtype";
+    default:
+      return "unknown kind";
   }
 }
 

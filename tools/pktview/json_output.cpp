@@ -43,7 +43,8 @@ void print_json(const ExaminedFile& f) {
       text("body", p.body);
       field("body_length", p.body.size());
     } else {
-      const std::string_view payload = std::string_view(f.bytes).substr(p.offset + drell::kHeaderSize, h.length);
+      const std::string_view payload =
+          std::string_view(f.bytes).substr(p.offset + drell::kHeaderSize, h.length);
       text("payload", payload);
       field("payload_length", payload.size());
     }

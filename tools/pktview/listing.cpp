@@ -14,7 +14,8 @@ void print_listing(const ExaminedFile& f) {
     if (h.main_type == drell::kPostNumbered) std::cout << " subtype " << h.minor_type;
     std::cout << " daten " << h.daten << " length " << h.length << "\n";
     if (drell::has_addressing_text(h.main_type)) {
-      std::cout << "    " << (h.main_type == drell::kPostNamed ? "subtype: " : "name:    ") << shown(p.addressing) << "\n";
+      std::cout << "    " << (h.main_type == drell::kPostNamed ? "subtype: " : "name:    ")
+                << shown(p.addressing) << "\n";
     }
     if (p.well_formed) {
       std::cout << "    subject: " << shown(p.subject) << "\n"
@@ -25,7 +26,8 @@ void print_listing(const ExaminedFile& f) {
     for (const auto& fault : f.faults[i]) std::cout << "    not well-formed: " << fault << "\n";
   }
   if (!f.run.whole) {
-    std::cout << "  " << f.run.trailing << " byte(s) after the last whole packet: not a run of whole packets\n";
+    std::cout << "  " << f.run.trailing
+              << " byte(s) after the last whole packet: not a run of whole packets\n";
   }
 }
 

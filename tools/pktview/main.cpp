@@ -90,8 +90,12 @@ int main(int argc, char** argv) {
       }
       const pktview::ExaminedFile f = pktview::examine(name, std::move(bytes));
       switch (mode) {
-        case View::kListing: pktview::print_listing(f); break;
-        case View::kSummary: pktview::print_summary(f); break;
+        case View::kListing:
+          pktview::print_listing(f);
+          break;
+        case View::kSummary:
+          pktview::print_summary(f);
+          break;
         case View::kJson:
           pktview::print_json(f);
           if (!f.run.whole) {

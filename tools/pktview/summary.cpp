@@ -29,11 +29,20 @@ void print_summary(const ExaminedFile& f) {
   for (const auto& p : f.run.packets) {
     const auto& h = p.header;
     switch (h.main_type) {
-      case drell::kMailByName: ++by_name; break;
-      case drell::kMailByNumber: ++by_number; break;
-      case drell::kPostNumbered: ++numbered[h.minor_type]; break;
-      case drell::kPostNamed: ++named[p.addressing]; break;
-      default: ++other;
+      case drell::kMailByName:
+        ++by_name;
+        break;
+      case drell::kMailByNumber:
+        ++by_number;
+        break;
+      case drell::kPostNumbered:
+        ++numbered[h.minor_type];
+        break;
+      case drell::kPostNamed:
+        ++named[p.addressing];
+        break;
+      default:
+        ++other;
     }
     if (&p == &f.run.packets.front() || h.daten < oldest) oldest = h.daten;
     if (&p == &f.run.packets.front() || h.daten > newest) newest = h.daten;
@@ -41,8 +50,10 @@ void print_summary(const ExaminedFile& f) {
   std::cout << f.name << ": " << f.run.packets.size() << " packet(s), " << f.bytes.size() << " bytes\n";
   std::cout << "  mails by name:   " << by_name << "\n"
             << "  mails by number: " << by_number << "\n";
-  for (const auto& [subtype, n] : numbered) std::cout << "  posts to subtype " << subtype << ": " << n << "\n";
-  for (const auto& [subtype, n] : named) std::cout << "  posts to subtype \"" << shown(subtype) << "\": " << n << "\n";
+  for (const auto& [subtype, n] : numbered)
+    std::cout << "  posts to subtype " << subtype << ": " << n << "\n";
+  for (const auto& [subtype, n] : named)
+    std::cout << "  posts to subtype \"" << shown(subtype) << "\": " << n << "\n";
   if (other > 0) std::cout << "  of unknown kind: " << other << "\n";
   if (!f.run.packets.empty()) {
     std::cout << "  oldest daten:    " << oldest << " (" << utc_time(oldest) << ")\n"
@@ -50,7 +61,8 @@ void print_summary(const ExaminedFile& f) {
   }
   if (std::size_t n = f.faulty_packets(); n > 0) std::cout << "  not well-formed: " << n << " packet(s)\n";
   if (!f.run.whole) {
-    std::cout << "  " << f.run.trailing << " byte(s) after the last whole packet: not a run of whole packets\n";
+    std::cout << "  " << f.run.trailing
+              << " byte(s) after the last whole packet: not a run of whole packets\n";
   }
 }
 
