@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "sarvel/command_line.h"
+#include "tests/sarvel/transport_message.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/sarvel_run.h"
 #include "tests/support/test_support.h"
@@ -22,10 +23,9 @@ using test_support::file_exists;
 using test_support::read_file;
 using test_support::write_file;
 
-std::string packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned main_type,
-                   const std::string& payload) {
-  return test_support::packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
-}
+using test_support::mail_packet;
+using transport_message::kListMessage;
+using transport_message::kTexts;
 
 class Envelope : public test_support::SarvelRun {
  protected:
@@ -47,18 +47,6 @@ class Envelope : public test_support::SarvelRun {
   }
 };
 
-// What a mail transport hands over: display names, a Cc, an outsider.
-const char kListMessage[] =
-    "From: ann@far.away\n"
-    "To: \"John Smith\" <john.smith@bbs.example.org>, list@lists.example.com\n"
-    "Cc: Mary <mary@bbs.example.org>\n"
-    "Subject: Greetings\n"
-    "Date: Mon, 7 Jan 91\n"
-    "\n"
-    "Hello.\n";
-
-const std::string kTexts = std::string("Greetings\0ann@far.away\r\nMon, 7 Jan 91\r\nHello.\r\n", 47);
-
 TEST_F(Envelope, DeliversToTheGivenRecipientsOnly) {
   standard_ini("LOGFILE=Yes");
   auto r = run({"-d", "mary@bbs.example.org", "-d", "john.smith@bbs.example.org"}, kListMessage);
@@ -68,8 +56,8 @@ TEST_F(Envelope, DeliversToTheGivenRecipientsOnly) {
             "<stamp>\nMail from ann@far.away to mary@bbs.example.org delivered.\n"
             "<stamp>\nMail from ann@far.away to john smith@bbs.example.org delivered.\n");
   EXPECT_EQ(undated(read_file(net + "P28.NET")),
-            packet(12, 0, 7, 7, std::string("MARY\0", 5) + kTexts) +
-                packet(12, 0, 7, 7, std::string("JOHN SMITH\0", 11) + kTexts));
+            mail_packet(12, 0, 7, 7, std::string("MARY\0", 5) + kTexts) +
+                mail_packet(12, 0, 7, 7, std::string("JOHN SMITH\0", 11) + kTexts));
   EXPECT_FALSE(file_exists(net + "other/P28.NET"));
   std::string log = stamped(read_file(prog + "DRELL.LOG"));
   EXPECT_EQ(log,
@@ -91,11 +79,12 @@ TEST_F(Envelope, EachRecipientTakesAliasGatewayAndNumberRules) {
             "<stamp>\nMail from ann@far.away to 1@12 delivered.\n"
             "<stamp>\nMail from ann@far.away to mary@other.net delivered.\n"
             "<stamp>\nMail from ann@far.away to 1@6 delivered.\n");
-  EXPECT_EQ(undated(read_file(net + "P28.NET")),
-            packet(34, 12, 7, 2, kTexts) + packet(12, 1, 7, 2, kTexts) + packet(6, 1, 7, 2, kTexts));
+  EXPECT_EQ(
+      undated(read_file(net + "P28.NET")),
+      mail_packet(34, 12, 7, 2, kTexts) + mail_packet(12, 1, 7, 2, kTexts) + mail_packet(6, 1, 7, 2, kTexts));
   EXPECT_EQ(undated(read_file(net + "other/P28.NET")),
-            packet(30, 0, 8, 7, std::string("JOHN SMITH\0", 11) + kTexts) +
-                packet(5, 0, 8, 7, std::string("MARY\0", 5) + kTexts));
+            mail_packet(30, 0, 8, 7, std::string("JOHN SMITH\0", 11) + kTexts) +
+                mail_packet(5, 0, 8, 7, std::string("MARY\0", 5) + kTexts));
 }
 
 TEST_F(Envelope, AnyNumberOfRecipientsAndNoToLine) {

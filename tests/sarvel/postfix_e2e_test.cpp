@@ -13,6 +13,7 @@
 
 #include "common/packet_reader.h"
 #include "platform/clock.h"
+#include "tests/sarvel/transport_message.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/private_postfix.h"
 #include "tests/support/test_support.h"
@@ -22,6 +23,8 @@ namespace {
 using test_support::PrivatePostfix;
 using test_support::read_file;
 using test_support::write_file;
+using transport_message::kListMessage;
+using transport_message::kTexts;
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -96,19 +99,8 @@ class SarvelPostfix : public ::testing::Test {
   std::int64_t before = dos::now();
 };
 
-const char kMessage[] =
-    "From: ann@far.away\n"
-    "To: \"John Smith\" <john.smith@bbs.example.org>, list@lists.example.com\n"
-    "Cc: Mary <mary@bbs.example.org>\n"
-    "Subject: Greetings\n"
-    "Date: Mon, 7 Jan 91\n"
-    "\n"
-    "Hello.\n";
-
-const std::string kTexts = std::string("Greetings\0ann@far.away\r\nMon, 7 Jan 91\r\nHello.\r\n", 47);
-
 TEST_F(SarvelPostfix, OnePacketPerEnvelopeRecipient) {
-  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test",
+  ASSERT_EQ(pf->submit(kListMessage, "ann@sender.test",
                        {"john.smith@bbs.example.org", "mary@bbs.example.org", "12-34@bbs.example.org"}),
             0);
   ASSERT_TRUE(logged("status=sent (delivered via bbs service", 3));
@@ -130,8 +122,9 @@ TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
   // The second gateway's packet file belongs to root and is read-only.
   write_file(bbs() + "net2/P28.NET", "");
   ::chmod((bbs() + "net2/P28.NET").c_str(), 0444);
-  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@other.example.org"}),
-            0);
+  ASSERT_EQ(
+      pf->submit(kListMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@other.example.org"}),
+      0);
   ASSERT_TRUE(logged("to=<john.smith@bbs.example.org>, relay=bbs"));
   ASSERT_TRUE(logged("to=<mary@other.example.org>, relay=bbs"));
   const std::string log = pf->log();
@@ -187,8 +180,8 @@ class SarvelPostfixManyPerRun : public SarvelPostfix {
 };
 
 TEST_F(SarvelPostfixManyPerRun, BadCommandLineIsBouncedAtOnce) {
-  ASSERT_EQ(pf->submit(kMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@bbs.example.org"}),
-            0);
+  ASSERT_EQ(
+      pf->submit(kListMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@bbs.example.org"}), 0);
   ASSERT_TRUE(
       logged("dsn=5.3.0, status=bounced (command line usage error. Command output: Unexpected argument", 2));
   ASSERT_TRUE(PrivatePostfix::wait_for([&] {

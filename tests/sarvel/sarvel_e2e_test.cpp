@@ -21,11 +21,7 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 
-// A mail packet as the BBS reads it, with `daten` 0.
-std::string packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned main_type,
-                   const std::string& payload) {
-  return test_support::packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
-}
+using test_support::mail_packet;
 
 class Sarvel : public test_support::SarvelRun {
  protected:
@@ -73,10 +69,10 @@ TEST_F(Sarvel, DeliversEachRecipientAsOnePacketAndLogsIt) {
 
   const std::string texts = std::string("Greetings\0ann@far.away\r\nMon, 7 Jan 91\r\nHello.\r\n", 47);
   EXPECT_EQ(undated(read_file(net + "P28.NET")),
-            packet(12, 0, 7, 7, std::string("JOHN SMITH\0", 11) + texts) + packet(34, 12, 7, 2, texts) +
-                packet(12, 1, 7, 2, texts));
+            mail_packet(12, 0, 7, 7, std::string("JOHN SMITH\0", 11) + texts) +
+                mail_packet(34, 12, 7, 2, texts) + mail_packet(12, 1, 7, 2, texts));
   EXPECT_EQ(undated(read_file(net + "other/P28.NET")),
-            packet(30, 0, 8, 7, std::string("MARY\0", 5) + texts) + packet(5, 1, 8, 2, texts));
+            mail_packet(30, 0, 8, 7, std::string("MARY\0", 5) + texts) + mail_packet(5, 1, 8, 2, texts));
 
   // Each log entry: the stamp, CR LF, the line up to its full stop, CR, CR LF.
   std::string expected;
@@ -167,10 +163,10 @@ TEST_F(Sarvel, SeveralAtsOrDashesSplitAtTheFirst) {
     std::string other;  // and in the last one's
   } cases[] = {
       // The host is B@BBS, which begins no field: the last gateway.
-      {"a@b@bbs", "a@other.net", "", packet(30, 0, 8, 7, std::string("A\0", 2) + texts)},
+      {"a@b@bbs", "a@other.net", "", mail_packet(30, 0, 8, 7, std::string("A\0", 2) + texts)},
       // The node is the number after the first '-', -1, by its low 16 bits.
-      {"x--1@bbs", "x@bbs.example.org", packet(65535, 0, 7, 7, std::string("X\0", 2) + texts), ""},
-      {"1-2-3@bbs", "1@2", packet(2, 1, 7, 2, texts), ""},
+      {"x--1@bbs", "x@bbs.example.org", mail_packet(65535, 0, 7, 7, std::string("X\0", 2) + texts), ""},
+      {"1-2-3@bbs", "1@2", mail_packet(2, 1, 7, 2, texts), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
@@ -201,7 +197,7 @@ TEST_F(Sarvel, CtrlZEndsStandardInputForGood) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(stamped(r.out), "<stamp>\nMail from  to a@bbs.example.org delivered.\n");
     EXPECT_EQ(undated(read_file(net + "P28.NET")),
-              packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nkept\r\n", 13)));
+              mail_packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nkept\r\n", 13)));
   }
 }
 
@@ -372,7 +368,7 @@ TEST_F(Sarvel, SpoolFileFallsBackToTmpWhenTmpdirPointsNowhere) {
 TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
   standard_ini("LOGFILE=N");
   const std::string whole =
-      packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
+      mail_packet(12, 0, 7, 7, std::string("OLD\0s\0f\r\nd\r\n", 12) + std::string(500, 'o'));
   const std::string foreign = "a sysop's notes, not packets";
   struct TailCase {
     std::string file;
@@ -397,7 +393,7 @@ TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
                                   "<stamp>\nMail from  to a@bbs.example.org delivered.\n");
     const std::string file = read_file(net + "P28.NET");
     EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
-    EXPECT_EQ(undated(file.substr(c.kept)), packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nhi\r\n", 11)));
+    EXPECT_EQ(undated(file.substr(c.kept)), mail_packet(12, 0, 7, 7, std::string("A\0\0\r\n\r\nhi\r\n", 11)));
   }
 }
 

@@ -27,6 +27,12 @@ inline std::string packet_bytes(unsigned tosys, unsigned touser, unsigned fromsy
          le32(0) + le32(payload.size()) + le16(0) + payload;
 }
 
+// A mail packet (minor type 0) with `daten` 0, as the BBS reads it.
+inline std::string mail_packet(unsigned tosys, unsigned touser, unsigned fromsys, unsigned main_type,
+                               const std::string& payload) {
+  return packet_bytes(tosys, touser, fromsys, main_type, 0, payload);
+}
+
 // A packet file with the `daten` of every packet checked to lie in
 // [first, last] and then zeroed, so that it compares with packet_bytes.
 std::string undated(std::string file, std::int64_t first, std::int64_t last);
