@@ -34,8 +34,8 @@ std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, std::st
   if (fd < 0) return nullptr;
   std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
   // The first read tells a directory (which cannot be opened) without a
-  // call of its own.
-  if (!reader->fill() && reader->failed_ && errno == EISDIR) return nullptr;
+  // call of its own.  Its bytes are left as read, for untaken().
+  if (!reader->read_block() && reader->failed_ && errno == EISDIR) return nullptr;
   return reader;
 }
 
@@ -90,7 +90,8 @@ void append_without_cr(std::string& out, const char* p, std::size_t n) {
 
 }  // namespace
 
-bool TextReader::fill() {
+// Reads the next block of raw bytes, once the last one is used up.
+bool TextReader::read_block() {
   if (raw_at_ == raw_end_) {
     if (ended_) return false;
     ssize_t n;
@@ -114,6 +115,11 @@ bool TextReader::fill() {
       ended_ = true;
     }
   }
+  return true;
+}
+
+bool TextReader::fill() {
+  if (!read_block()) return false;
   if (start_ > 0) {
     buffer_.erase(0, start_);
     start_ = 0;
@@ -167,6 +173,13 @@ bool TextReader::next_line(std::string_view& line, std::size_t limit) {
       return true;
     }
   }
+}
+
+std::string_view TextReader::untaken() const { return std::string_view(raw_ + raw_at_, raw_end_ - raw_at_); }
+
+void TextReader::skip_untaken(std::size_t n) {
+  if (n > raw_end_ - raw_at_) n = raw_end_ - raw_at_;
+  raw_at_ += n;
 }
 
 bool TextReader::rewind() {

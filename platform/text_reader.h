@@ -36,12 +36,23 @@ class TextReader {
   // Back to the start of the stream (files only).  Returns false on failure.
   bool rewind();
 
+  // The bytes of the current read that no line has been taken from yet, as
+  // the file holds them: CR bytes kept, cut before the first Ctrl-Z.  Right
+  // after open() they are the whole first read (empty after a failed one),
+  // so that a reader who looks for one thing can search them as they are.
+  std::string_view untaken() const;
+  // Passes over the first `n` bytes of untaken(), as if the lines they hold
+  // had been read; the next line starts after them.  Only while no line has
+  // been read since open() or the last skip.
+  void skip_untaken(std::size_t n);
+
   // A read failed (not the end of the stream).
   bool failed() const { return failed_; }
 
  private:
   TextReader(int fd, bool owned, std::string* storage = nullptr);
   static std::unique_ptr<TextReader> open_into(std::string_view name, std::string* storage);
+  bool read_block();
   bool fill();
 
   int fd_;

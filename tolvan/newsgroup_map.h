@@ -27,4 +27,9 @@ constexpr std::size_t kSubtypeWidth = 7;
 // is read afresh on every call.
 std::string find_subtype(const std::string& path, std::string_view newsgroup);
 
+// The same lookup read line by line all the way, with the same messages
+// and the same file operations: what find_subtype does wherever its search
+// of the bytes as read cannot decide, and what it is held to.
+std::string find_subtype_by_lines(const std::string& path, std::string_view newsgroup);
+
 }  // namespace tolvan
