@@ -1,5 +1,6 @@
 #include "common/format.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -20,6 +21,17 @@ std::string format(const char* fmt, ...) {
   }
   va_end(args);
   return out;
+}
+
+void append_decimal(std::string& out, long long value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+void append_c_text(std::string& out, std::string_view text) {
+  const std::string_view::size_type nul = text.find('\0');
+  out.append(nul == std::string_view::npos ? text : text.substr(0, nul));
 }
 
 }  // namespace drell

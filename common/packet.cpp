@@ -61,6 +61,13 @@ tambheader decode_header(const char* b) {
 std::string payload_texts(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
                           std::string_view sender, std::string_view date) {
   std::string out;
+  assign_payload_texts(out, main_type, addressing, subject, sender, date);
+  return out;
+}
+
+void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
+                          std::string_view subject, std::string_view sender, std::string_view date) {
+  out.clear();
   out.reserve(addressing.size() + subject.size() + sender.size() + date.size() + 6);
   if (has_addressing_text(main_type)) {
     out.append(addressing);
@@ -72,7 +79,6 @@ std::string payload_texts(std::uint16_t main_type, std::string_view addressing, 
   out.append("\r\n");
   out.append(date);
   out.append("\r\n");
-  return out;
 }
 
 }  // namespace drell

@@ -79,5 +79,9 @@ constexpr bool has_addressing_text(std::uint16_t main_type) {
 // lines.  `length` is the size of this plus the body's.
 std::string payload_texts(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
                           std::string_view sender, std::string_view date);
+// The same bytes put into `out` in place of what it held, so that a run
+// making many packets reuses one buffer.
+void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
+                          std::string_view subject, std::string_view sender, std::string_view date);
 
 }  // namespace drell

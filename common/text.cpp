@@ -1,15 +1,20 @@
 #include "common/text.h"
 
+#include <cstring>
+
 namespace drell {
 
-std::string_view c_text(std::string_view line) {
-  std::string_view::size_type nul = line.find('\0');
-  return nul == std::string_view::npos ? line : line.substr(0, nul);
-}
-
 std::string_view cut_line_end(std::string_view text) {
-  std::string_view::size_type end = text.find_first_of("\r\n");
-  return end == std::string_view::npos ? text : text.substr(0, end);
+  // The first LF, then the first CR before it: the same cut as a search
+  // for either (find_first_of, which looks each character up in the set of
+  // two by a call of its own), in two scans of whole runs.
+  if (text.empty()) return text;
+  std::size_t end = text.size();
+  if (const void* lf = std::memchr(text.data(), '\n', end))
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+  if (const void* cr = std::memchr(text.data(), '\r', end))
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+  return text.substr(0, end);
 }
 
 std::string trim(std::string_view text) {

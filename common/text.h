@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,12 @@ namespace drell {
 constexpr std::size_t kTextWidth = 79;
 
 // The text up to its first NUL byte: a line read from a file is a C text.
-std::string_view c_text(std::string_view line);
+inline std::string_view c_text(std::string_view line) {
+  const void* nul = line.empty() ? nullptr : std::memchr(line.data(), '\0', line.size());
+  return nul == nullptr
+             ? line
+             : line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+}
 
 // The text from its first character that is not a blank (tabs are not
 // skipped), cut at its first CR and at its first LF.
@@ -36,15 +42,23 @@ std::string fit(std::string_view text, std::size_t width);
 std::uint16_t atol16(std::string_view text);
 
 // The text split at every run of the delimiter characters, as strtok does:
-// empty tokens never appear.  At most `max` tokens are returned.
+// empty tokens never appear.  At most `max` tokens are returned.  The
+// delimiters are few (a blank, a comma): each character is compared with
+// them in place, not looked up by a search call per character.
 template <typename Out>
 void split_tokens(std::string_view text, std::string_view delimiters, std::size_t max, Out out) {
+  auto delimiter = [&](char c) {
+    for (char d : delimiters) {
+      if (c == d) return true;
+    }
+    return false;
+  };
   std::size_t i = 0, count = 0;
   while (count < max) {
-    i = text.find_first_not_of(delimiters, i);
-    if (i == std::string_view::npos) break;
-    std::size_t end = text.find_first_of(delimiters, i);
-    if (end == std::string_view::npos) end = text.size();
+    while (i < text.size() && delimiter(text[i])) ++i;
+    if (i == text.size()) break;
+    std::size_t end = i;
+    while (end < text.size() && !delimiter(text[end])) ++end;
     out(text.substr(i, end - i));
     ++count;
     i = end;

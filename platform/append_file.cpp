@@ -10,12 +10,18 @@
 #include "platform/dos_name.h"
 #include "platform/file_ops.h"
 #include "platform/internal/fd_io.h"
+#include "platform/internal/spare_buffer.h"
 
 namespace dos {
 namespace {
 
 constexpr std::size_t kFlushAt = 8192;
 constexpr int kAppend = O_RDWR | O_APPEND | O_CLOEXEC;
+
+SpareBuffer& spare() {
+  static SpareBuffer& buffer = *new SpareBuffer;  // kept to the end of the run
+  return buffer;
+}
 
 int open_or_create(const std::string& host, bool& created) {
   for (;;) {
@@ -69,10 +75,13 @@ AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t star
       start_size_(start),
       size_(start),
       id_(id),
-      calls_(calls) {}
+      calls_(calls) {
+  spare().lend(buffer_);
+}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
+  spare().take_back(buffer_);
 }
 
 std::int64_t AppendFile::size() const { return size_; }

@@ -7,12 +7,20 @@
 
 #include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
+#include "platform/internal/spare_buffer.h"
 
 namespace dos {
 namespace {
 // Large enough for an article's staged body to go in one write.
 constexpr std::size_t kFlushAt = 40 * 1024;
+
+SpareBuffer& spare() {
+  static SpareBuffer& buffer = *new SpareBuffer;  // kept to the end of the run
+  return buffer;
+}
 }  // namespace
+
+TextWriter::TextWriter(int fd) : fd_(fd) { spare().lend(buffer_); }
 
 std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcome& outcome) {
   return create_new_at(resolve(name), outcome);
@@ -30,6 +38,7 @@ std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, O
 
 TextWriter::~TextWriter() {
   if (fd_ >= 0) ::close(fd_);
+  spare().take_back(buffer_);
 }
 
 bool TextWriter::flush() { return flush_gathered(system_file_calls(), fd_, buffer_, ok_); }

@@ -33,7 +33,7 @@ class TextWriter {
   bool close();
 
  private:
-  explicit TextWriter(int fd) : fd_(fd) {}
+  explicit TextWriter(int fd);
   bool flush();
 
   int fd_;

@@ -16,8 +16,33 @@
 namespace tolvan {
 namespace {
 
-std::string packet_file_name(const drell::gateway_rec& gateway, std::int16_t pkt_num) {
-  return drell::format("%sP%d.NET", gateway.netdir.c_str(), static_cast<int>(pkt_num));
+// The packet file's name as "%sP%d.NET" builds it, put into `name`.
+void build_packet_file_name(std::string& name, const drell::gateway_rec& gateway, std::int16_t pkt_num) {
+  name.clear();
+  drell::append_c_text(name, gateway.netdir);
+  name.push_back('P');
+  drell::append_decimal(name, pkt_num);
+  name.append(".NET");
+}
+
+// Prints "Posting to subtype %s (%s)\n" with the subtype as given.
+void print_posting(std::string& line, std::string_view subtype, const std::string& group) {
+  line.assign("Posting to subtype ");
+  drell::append_c_text(line, subtype);
+  line.append(" (");
+  drell::append_c_text(line, group);
+  line.append(")\n");
+  dos::print(line);
+}
+
+// The same with a numbered subtype, as %u writes it.
+void print_posting(std::string& line, std::uint16_t subtype, const std::string& group) {
+  line.assign("Posting to subtype ");
+  drell::append_decimal(line, subtype);
+  line.append(" (");
+  drell::append_c_text(line, group);
+  line.append(")\n");
+  dos::print(line);
 }
 
 // The message names LOCAL.NET whatever the packet file's number: these are
@@ -33,7 +58,7 @@ std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_r
                                                           std::int16_t& pkt_num, std::string& name,
                                                           drell::PacketFileMemory& packet_files) {
   for (;;) {
-    name = packet_file_name(gateway, pkt_num);
+    build_packet_file_name(name, gateway, pkt_num);
     auto local = drell::open_packet_file(name, packet_files);
     if (!local) cannot_open(gateway);
     if (local->size() <= kPacketFileFull) return local;
@@ -60,33 +85,35 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
   pktheader.daten = static_cast<std::uint32_t>(dos::now());
   pktheader.method = 0;
 
+  // Texts built for every packet, kept from one to the next so that their
+  // buffers are made once in a run.
+  static std::string line, name, texts, subtype_alpha;
   for (const std::string& group : article.newsgroups) {
-    std::string subtype_alpha;
+    subtype_alpha.clear();
     pktheader.minor_type = drell::atol16(find_subtype(path, group));
     if (pktheader.minor_type != 0) {
       pktheader.main_type = drell::kPostNumbered;
-      dos::print(drell::format("Posting to subtype %u (%s)\n", static_cast<unsigned>(pktheader.minor_type),
-                               group.c_str()));
+      print_posting(line, pktheader.minor_type, group);
     } else {
       pktheader.main_type = drell::kPostNamed;
       // The map is looked up a second time for the subtype's text, not taken
       // from the first answer: every lookup reads the map afresh and prints
       // its own complaint, so a newsgroup whose lookup fails is reported
       // twice, as sysops know it.  Keep both calls.
-      subtype_alpha = drell::fit(find_subtype(path, group), kSubtypeWidth);
+      const std::string subtype = find_subtype(path, group);
+      subtype_alpha.assign(subtype, 0, kSubtypeWidth);
       if (ascii::istarts_with(subtype_alpha, "NONE")) continue;  // also NONEWS, none, ...
-      dos::print(drell::format("Posting to subtype %s (%s)\n", subtype_alpha.c_str(), group.c_str()));
+      print_posting(line, subtype_alpha, group);
     }
 
-    std::string name;
     auto local = open_current_packet_file(gateway, pkt_num, name, packet_files);
     const std::int64_t at = local->size();
 
     // The body is read afresh from the start of the staged file for every
     // newsgroup, in one read when it fits the buffer.  A body that cannot
     // be read leaves nothing of the packet.
-    const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
-                                                   article.fromname, article.datestr);
+    drell::assign_payload_texts(texts, pktheader.main_type, subtype_alpha, article.subject, article.fromname,
+                                article.datestr);
     static std::vector<char> buffer(kCopyBlock);
     const long got = at >= 0 ? tmp.read_at(0, buffer.data(), buffer.size()) : -1;
     bool ok = false;

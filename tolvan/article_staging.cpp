@@ -10,7 +10,7 @@
 namespace tolvan {
 
 void ArticleStager::begin_body() {
-  tmp_ = st_.temp.create(temp_candidates(st_.tmp_env, st_.tempdir));
+  st_.temp.create(candidates_, tmp_);
   if (!tmp_.writer) cannot_open();
   staged_ = 0;
 }

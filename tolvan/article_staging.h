@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tolvan/article.h"
 #include "tolvan/batch_parse.h"
@@ -22,7 +24,8 @@ class ArticleStager : public ArticleSink {
   // Posts with what the run keeps in `st`; every packet file appended to is
   // noted in `touched`.  Stops the program (FatalError) when an article
   // file cannot be made, written or opened again.
-  ArticleStager(RunState& st, FlushList& touched) : st_(st), touched_(touched) {}
+  ArticleStager(RunState& st, FlushList& touched)
+      : st_(st), touched_(touched), candidates_(temp_candidates(st.tmp_env, st.tempdir)) {}
 
   void begin_body() override;
   void body_line(std::string_view line) override;
@@ -34,8 +37,9 @@ class ArticleStager : public ArticleSink {
 
   RunState& st_;
   FlushList& touched_;
-  TempFile tmp_;
-  std::int64_t staged_ = 0;  // bytes of the body as staged, line ends as CR LF
+  const std::vector<std::string> candidates_;  // where article files are made
+  TempFile tmp_;                               // reused from article to article
+  std::int64_t staged_ = 0;                    // bytes of the body as staged, line ends as CR LF
 };
 
 }  // namespace tolvan

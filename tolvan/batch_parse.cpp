@@ -10,57 +10,77 @@ namespace tolvan {
 namespace {
 
 // The value of a header line: the line from `offset` (one character after
-// the colon), without its line end, as much as the field takes.
-std::string header_value(std::string_view line, std::size_t offset) {
+// the colon), without its line end, as much as the field takes; put into
+// `field` in place, which keeps its buffer from article to article.
+void set_header_value(std::string& field, std::string_view line, std::size_t offset) {
   std::string_view value = line.size() > offset ? line.substr(offset) : std::string_view();
-  return drell::fit(drell::cut_line_end(value), drell::kTextWidth);
+  field.assign(drell::cut_line_end(value).substr(0, drell::kTextWidth));
 }
 
 void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
-  groups.clear();
+  std::size_t count = 0;  // names kept; the strings already there are written over
   std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
   drell::split_tokens(list, ", ", list.size(), [&](std::string_view token) {
     std::string_view name = drell::cut_line_end(token);
-    if (!name.empty() && groups.size() < kMaxGroups) groups.push_back(drell::fit(name, kGroupWidth));
+    if (name.empty() || count >= kMaxGroups) return;
+    name = name.substr(0, kGroupWidth);
+    if (count < groups.size()) {
+      groups[count].assign(name);
+    } else {
+      groups.emplace_back(name);
+    }
+    ++count;
   });
+  groups.resize(count);
 }
 
 }  // namespace
 
 long count_articles(dos::TextReader& batch) {
   long count = 0;
-  std::string raw;
-  while (batch.read_line(raw, kBatchLineLimit)) {
-    if (drell::is_rnews_line(drell::c_text(raw))) ++count;
+  std::string_view raw;
+  // The line as read, not cut at a NUL: "#! rnews" holds no NUL, so a line
+  // begins with it exactly when its text up to any NUL does.
+  while (batch.next_line(raw, kBatchLineLimit)) {
+    if (drell::is_rnews_line(raw)) ++count;
   }
   return count;
 }
 
 void apply_header_line(std::string_view line, ArticleHeader& header) {
-  if (ascii::istarts_with(line, "from:")) {
-    header.fromname = header_value(line, 6);
-  } else if (ascii::istarts_with(line, "subject:")) {
-    header.subject = header_value(line, 9);
-  } else if (ascii::istarts_with(line, "date:")) {
-    header.datestr = header_value(line, 6);
-  } else if (ascii::istarts_with(line, "newsgroups:")) {
-    split_newsgroups(line, header.newsgroups);
+  if (line.empty()) return;
+  // The first letter picks the one header name the line can begin with.
+  switch (ascii::upper(line[0])) {
+    case 'F':
+      if (ascii::istarts_with(line, "from:")) set_header_value(header.fromname, line, 6);
+      break;
+    case 'S':
+      if (ascii::istarts_with(line, "subject:")) set_header_value(header.subject, line, 9);
+      break;
+    case 'D':
+      if (ascii::istarts_with(line, "date:")) set_header_value(header.datestr, line, 6);
+      break;
+    case 'N':
+      if (ascii::istarts_with(line, "newsgroups:")) split_newsgroups(line, header.newsgroups);
+      break;
+    default:
+      break;
   }
 }
 
 bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sink) {
-  std::string raw;
-  while (batch.read_line(raw, kBatchLineLimit)) {
+  // Each line is taken where the reader holds it, valid until the next read.
+  std::string_view raw;
+  while (batch.next_line(raw, kBatchLineLimit)) {
     std::string_view line = drell::c_text(raw);
     if (!drell::is_blank_line(line)) {
       apply_header_line(line, header);
       continue;
     }
     sink.begin_body();
-    while (batch.read_line(raw, kBatchLineLimit)) {
-      line = drell::c_text(raw);
-      if (drell::is_rnews_line(line)) break;
-      sink.body_line(line);
+    while (batch.next_line(raw, kBatchLineLimit)) {
+      if (drell::is_rnews_line(raw)) break;  // as in count_articles
+      sink.body_line(drell::c_text(raw));
     }
     if (batch.failed()) return false;
     sink.end_body(header);

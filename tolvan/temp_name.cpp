@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/directory_name.h"
+#include "common/format.h"
 #include "platform/ascii.h"
 #include "platform/dir_list.h"
 #include "platform/dos_name.h"
@@ -12,7 +13,16 @@
 namespace tolvan {
 namespace {
 
-std::string file_name(unsigned n) { return "TMP" + std::to_string(n) + ".$$$"; }
+// `out` set to `dir` `stem` TMPn.$$$, built in place.
+void build_name(std::string& out, std::string_view dir, std::string_view stem, unsigned n) {
+  out.assign(dir);
+  out.append(stem);
+  out.append("TMP");
+  drell::append_decimal(out, n);
+  out.append(".$$$");
+}
+
+void build_name(std::string& out, std::string_view prefix, unsigned n) { build_name(out, prefix, {}, n); }
 
 // The n of an entry named `stem` TMPn.$$$ in any letter case, n written as
 // the rule writes it (decimal, no leading zeros); -1 for any other name.
@@ -70,41 +80,55 @@ void TempNames::take(Directory& d, unsigned n) {
   while (d.lowest <= kLastTempNumber && d.taken[d.lowest]) ++d.lowest;
 }
 
+const std::vector<std::string>& TempNames::prefixes(const std::vector<std::string>& candidates) {
+  if (candidates != candidates_) {
+    candidates_ = candidates;
+    prefixes_.clear();
+    for (const std::string& dir : candidates) prefixes_.push_back(drell::directory_prefix(dir));
+  }
+  return prefixes_;
+}
+
 TempFile TempNames::create(const std::vector<std::string>& candidates) {
   TempFile result;
-  for (const std::string& dir : candidates) {
-    const std::string prefix = drell::directory_prefix(dir);
+  create(candidates, result);
+  return result;
+}
+
+void TempNames::create(const std::vector<std::string>& candidates, TempFile& result) {
+  result.writer.reset();
+  result.name.clear();
+  for (const std::string& prefix : prefixes(candidates)) {
     Directory& d = dirs_[prefix];
     if (!d.known && !learn(prefix, d)) {
       // Names unknown: each is tried, a name taken in any letter case found
       // by the create itself.
       for (unsigned n = 0; n <= kLastTempNumber; ++n) {
-        result.name = prefix + file_name(n);
+        build_name(result.name, prefix, n);
         dos::TextWriter::Outcome outcome;
         result.writer = dos::TextWriter::create_new(result.name, outcome);
         if (outcome == dos::TextWriter::Outcome::kCreated) {
           result.host = dos::resolve(result.name);
           result.prefix = prefix;
           result.number = n;
-          return result;
+          return;
         }
         if (outcome == dos::TextWriter::Outcome::kFailed) break;  // on to the next directory
       }
       continue;
     }
-    if (d.lowest > kLastTempNumber) result.name = prefix + file_name(kLastTempNumber);
+    if (d.lowest > kLastTempNumber) build_name(result.name, prefix, kLastTempNumber);
     while (d.lowest <= kLastTempNumber) {
       const unsigned n = d.lowest;
-      result.name = prefix + file_name(n);
-      const std::string host = d.host_dir + d.stem + file_name(n);
+      build_name(result.name, prefix, n);
+      build_name(result.host, d.host_dir, d.stem, n);
       dos::TextWriter::Outcome outcome;
-      result.writer = dos::TextWriter::create_new_at(host, outcome);
+      result.writer = dos::TextWriter::create_new_at(result.host, outcome);
       if (outcome == dos::TextWriter::Outcome::kCreated) {
         take(d, n);
-        result.host = host;
         result.prefix = prefix;
         result.number = n;
-        return result;
+        return;
       }
       if (outcome == dos::TextWriter::Outcome::kFailed) {
         d.known = false;  // looked at afresh next time
@@ -119,7 +143,9 @@ TempFile TempNames::create(const std::vector<std::string>& candidates) {
       }
     }
   }
-  return result;
+  result.host.clear();
+  result.prefix.clear();
+  result.number = 0;
 }
 
 void TempNames::remove(const TempFile& file) {

@@ -41,6 +41,9 @@ class TempNames {
   // in which files cannot be made is passed over.  With no name anywhere,
   // `writer` is nullptr and `name` the last name tried.
   TempFile create(const std::vector<std::string>& candidates);
+  // The same into `file`, whose texts keep their buffers from one article
+  // to the next.
+  void create(const std::vector<std::string>& candidates, TempFile& file);
   // Deletes an article file that create made, which frees its name.
   void remove(const TempFile& file);
   // Forgets what is known of every directory, as after the sweep.
@@ -56,7 +59,11 @@ class TempNames {
   };
   static bool learn(const std::string& prefix, Directory& d);
   static void take(Directory& d, unsigned n);
+  // The candidates as name prefixes, worked out again only when the
+  // candidates differ from the last call's.
+  const std::vector<std::string>& prefixes(const std::vector<std::string>& candidates);
   std::map<std::string, Directory> dirs_;  // by prefix
+  std::vector<std::string> candidates_, prefixes_;
 };
 
 // One name, from a fresh look at the candidates.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,58 @@ TEST(SplitTokens, RunsOfDelimitersMakeNoEmptyTokens) {
   got.clear();
   drell::split_tokens("   ", " ", 5, collect);
   EXPECT_TRUE(got.empty());
+}
+
+// Texts drawn from the characters that matter to the helpers below: line
+// ends, NULs, the delimiters, and letters.
+std::vector<std::string> random_texts(unsigned seed, std::size_t count) {
+  std::mt19937 rng(seed);
+  const std::string alphabet("ab \t,\r\n\0", 8);
+  std::vector<std::string> texts{"", "\r", "\n", "\r\n", " ,", std::string(1, '\0')};
+  while (texts.size() < count) {
+    std::string t(rng() % 40, ' ');
+    for (char& c : t) c = alphabet[rng() % alphabet.size()];
+    texts.push_back(t);
+  }
+  return texts;
+}
+
+// cut_line_end scans for the LF and then for a CR before it; the cut is
+// where a search for either character puts it.
+TEST(CutLineEnd, CutsWhereASearchForEitherCharacterDoes) {
+  for (const std::string& t : random_texts(1, 5000)) {
+    const std::string_view v(t);
+    const std::string_view::size_type end = v.find_first_of("\r\n");
+    EXPECT_EQ(drell::cut_line_end(v), end == std::string_view::npos ? v : v.substr(0, end)) << t;
+  }
+}
+
+// split_tokens compares each character with the delimiters in place; the
+// tokens are those that searches for the delimiters give.
+TEST(SplitTokens, TheTokensThatSearchesForTheDelimitersGive) {
+  auto by_search = [](std::string_view text, std::string_view delimiters, std::size_t max) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (out.size() < max) {
+      i = text.find_first_not_of(delimiters, i);
+      if (i == std::string_view::npos) break;
+      std::size_t end = text.find_first_of(delimiters, i);
+      if (end == std::string_view::npos) end = text.size();
+      out.emplace_back(text.substr(i, end - i));
+      i = end;
+    }
+    return out;
+  };
+  const std::string_view delimiter_sets[] = {" ", ", ", std::string_view("\0,", 2)};
+  for (const std::string& t : random_texts(2, 3000)) {
+    for (std::string_view delimiters : delimiter_sets) {
+      for (std::size_t max : {std::size_t{0}, std::size_t{2}, t.size()}) {
+        std::vector<std::string> got;
+        drell::split_tokens(t, delimiters, max, [&](std::string_view token) { got.emplace_back(token); });
+        EXPECT_EQ(got, by_search(t, delimiters, max)) << t;
+      }
+    }
+  }
 }
 
 }  // namespace

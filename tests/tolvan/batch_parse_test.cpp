@@ -143,6 +143,19 @@ TEST(BatchParse, Articles) {
       {"empty batch", "", 0, {}},
       {"a body line ends at a NUL, line end included", "#! rnews 1\n\nab\0cd\nef\n"s, 1, {"||||abef\n"}},
       {"a header value ends at a NUL", "#! rnews 1\nFrom: ab\0cd\n\nx\n"s, 1, {"ab||||x\n"}},
+      {"a NUL inside the separator makes it a body line, cut there",
+       "#! rnews 1\n\nx\n#! rn\0ews 1\ny\n"s,
+       1,
+       {"||||x\n#! rny\n"}},
+      {"a NUL after the separator leaves it a separator",
+       "#! rnews\0 1\n\nx\n#! rnews 1\0\n\ny\n"s,
+       2,
+       {"||||x\n", "||||y\n"}},
+      {"fewer names, then more, than the article before",
+       "#! rnews 1\nNewsgroups: a,b,c\n\nx\n#! rnews 1\nNewsgroups: " + std::string(40, 'd') +
+           "\n\ny\n#! rnews 1\nNewsgroups: e,f\n\nz\n",
+       3,
+       {"|||a,b,c|x\n", "|||" + std::string(40, 'd') + "|y\n", "|||e,f|z\n"}},
   };
   for (const BatchCase& c : cases) {
     Parsed p = parse(c.batch);

@@ -99,4 +99,46 @@ TEST(TempName, NoNameAnywhere) {
   EXPECT_EQ(t.name, dir / "missing\\TMP0.$$$");
 }
 
+// An article file reused from one create to the next (its texts keep their
+// buffers) ends up as a fresh one would, through changed candidates and
+// failures alike.
+TEST(TempNames, AReusedFileGetsWhatAFreshOneGets) {
+  test_support::TempDir fresh_dir, reused_dir;
+  for (const auto* d : {&fresh_dir, &reused_dir}) {
+    test_support::make_dirs(*d / "t");
+    test_support::make_dirs(*d / "env");
+    write_file(*d / "t/TMP0.$$$", "");
+  }
+  tolvan::TempNames fresh_names, reused_names;
+  tolvan::TempFile reused;
+  auto steps = [](const test_support::TempDir& d) {
+    using Names = std::vector<std::string>;
+    return std::vector<Names>{{d / "t"},
+                              {d / "t"},
+                              {d / "ENV", d / "t"},
+                              {d / "missing", d / "gone/"},
+                              {d / "t"},
+                              {d / "missing", d / "env"}};
+  };
+  const auto fresh_steps = steps(fresh_dir), reused_steps = steps(reused_dir);
+  for (std::size_t i = 0; i < fresh_steps.size(); ++i) {
+    tolvan::TempFile f = fresh_names.create(fresh_steps[i]);
+    reused_names.create(reused_steps[i], reused);
+    auto local = [](const test_support::TempDir& d, const std::string& s) {
+      return s.empty() ? s : s.substr(d.path().size());
+    };
+    EXPECT_EQ(local(reused_dir, reused.name), local(fresh_dir, f.name)) << i;
+    EXPECT_EQ(local(reused_dir, reused.host), local(fresh_dir, f.host)) << i;
+    EXPECT_EQ(local(reused_dir, reused.prefix), local(fresh_dir, f.prefix)) << i;
+    EXPECT_EQ(reused.number, f.number) << i;
+    EXPECT_EQ(static_cast<bool>(reused.writer), static_cast<bool>(f.writer)) << i;
+    if (f.writer) {
+      EXPECT_TRUE(f.writer->close());
+    }
+    if (reused.writer) {
+      EXPECT_TRUE(reused.writer->close());
+    }
+  }
+}
+
 }  // namespace
