@@ -52,12 +52,14 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, Packe
   if (size < 0) fail(format("Could not read %s, exiting.\n", name.c_str()));
 
   TailScan scan;
-  std::array<char, kHeaderSize> last{};
   auto read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
     return file->read_at(static_cast<std::int64_t>(offset), data, n);
   };
-  if (!scan_tail(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), read_at, scan) ||
-      (scan.last_header_at >= 0 && !file->read_at(scan.last_header_at, last.data(), last.size()))) {
+  if (!scan_tail_buffered(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), read_at, scan)) {
+    // Nothing was written: closed as it stands.  Cut back to its size at
+    // the open, a file that another program has cut short meanwhile would
+    // grow back, filled with zero bytes.
+    file->commit(false);
     fail(format("Could not read %s, exiting.\n", name.c_str()));
   }
   if (scan.torn) {
@@ -68,7 +70,7 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, Packe
     dos::print(format("Cut back a partial packet at the end of %s.\n", name.c_str()));
   }
   const bool foreign = !scan.torn && scan.whole_end < static_cast<std::uint64_t>(size);
-  memory.checked(*file, scan.whole_end, scan.last_header_at, last, foreign);
+  memory.checked(*file, scan.whole_end, scan.last_header_at, scan.last_header, foreign);
   return file;
 }
 

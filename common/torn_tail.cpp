@@ -2,13 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "common/packet.h"
+#include <memory>
 
 namespace drell {
 namespace {
 
 constexpr std::size_t kThroughMainType = 10;
+
+// A window is read after packets of at most this share of it.
+constexpr std::size_t kHeadersPerWindow = 8;
+
+// One step of the rule: `h` holds the `n` bytes at `r.whole_end` (all that
+// is left of the file, or a whole header).  True when the walk goes on to
+// the next packet, `r` updated; false when the run ends here.
+bool take_header(const char* h, std::size_t n, std::uint64_t left, TailScan& r) {
+  if (n < kHeaderSize) {
+    r.torn = n >= kThroughMainType && plausible_header_start(h, n);
+    return false;
+  }
+  if (!plausible_header_start(h, n)) return false;
+  const std::uint64_t length = get32(h + 18);
+  if (length > left - kHeaderSize) {
+    r.torn = true;
+    return false;
+  }
+  r.last_header_at = static_cast<std::int64_t>(r.whole_end);
+  std::memcpy(r.last_header.data(), h, kHeaderSize);
+  r.whole_end += kHeaderSize + length;
+  return true;
+}
 
 }  // namespace
 
@@ -24,25 +46,58 @@ bool plausible_header_start(const char* h, std::size_t size) {
 bool scan_tail(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& r) {
   r = TailScan{};
   r.whole_end = std::min(from, size);
-  std::uint64_t at = r.whole_end;
   char h[kHeaderSize];
-  while (at < size) {
+  while (r.whole_end < size) {
+    const std::uint64_t left = size - r.whole_end;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+    if (!read_at(r.whole_end, h, n)) return false;
+    if (!take_header(h, n, left, r)) break;
+  }
+  return true;
+}
+
+// Equal to scan_tail: both hand take_header the same n bytes at the same
+// offsets, whether they come from a window or from a read of their own,
+// since every window is read from the same file at the offset it is
+// taken for; and a failed window read is judged by the header read alone.
+bool scan_tail_buffered(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& r,
+                        std::size_t window) {
+  r = TailScan{};
+  r.whole_end = std::min(from, size);
+  const std::uint64_t start = r.whole_end;
+  window = std::max(window, kHeaderSize);
+  std::unique_ptr<char[]> buf;  // holds the bytes [buf_at, buf_at + buf_len) of the file
+  std::size_t capacity = 0;
+  std::uint64_t buf_at = 0;
+  std::size_t buf_len = 0;
+  std::uint64_t step = 0;  // the packet last stepped over, header included; 0: none yet
+  while (r.whole_end < size) {
+    const std::uint64_t at = r.whole_end;
     const std::uint64_t left = size - at;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
-    if (!read_at(at, h, n)) return false;
-    if (n < kHeaderSize) {
-      r.torn = n >= kThroughMainType && plausible_header_start(h, n);
-      break;
+    const char* h;
+    if (at >= buf_at && at - buf_at <= buf_len && buf_len - (at - buf_at) >= n) {
+      h = buf.get() + (at - buf_at);
+    } else {
+      std::size_t want = n;
+      if (step <= window / kHeadersPerWindow) {
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(left, window));
+      }
+      if (want > capacity) {
+        capacity = std::max(want, static_cast<std::size_t>(std::min<std::uint64_t>(size - start, window)));
+        buf.reset(new char[capacity]);
+      }
+      if (!read_at(at, buf.get(), want)) {
+        // Perhaps only bytes that the rule never looks at failed.
+        if (want == n || !read_at(at, buf.get(), n)) return false;
+        want = n;
+      }
+      buf_at = at;
+      buf_len = want;
+      h = buf.get();
     }
-    if (!plausible_header_start(h, n)) break;
-    const std::uint64_t length = get32(h + 18);
-    if (length > left - kHeaderSize) {
-      r.torn = true;
-      break;
-    }
-    r.last_header_at = static_cast<std::int64_t>(at);
-    at += kHeaderSize + length;
-    r.whole_end = at;
+    if (!take_header(h, n, left, r)) break;
+    step = r.whole_end - at;
   }
   return true;
 }

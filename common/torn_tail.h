@@ -15,13 +15,16 @@
 //
 // Anything else after the run (bytes that are not this system's packets, a
 // stub of fewer than 10 bytes) is left alone.  The rule looks at headers
-// only: a file is walked by reading 24 bytes per packet.
+// only: a file is walked from header to header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+
+#include "common/packet.h"
 
 namespace drell {
 
@@ -33,6 +36,7 @@ struct TailScan {
   std::uint64_t whole_end = 0;       // where the run of whole plausible packets ends
   std::int64_t last_header_at = -1;  // where the last packet of the run starts; -1: none
   bool torn = false;                 // the bytes from whole_end on are a torn packet
+  std::array<char, kHeaderSize> last_header{};  // its header's bytes, when last_header_at >= 0
 };
 
 // Reads exactly `size` bytes at `offset` into `data`; false on failure.
@@ -40,8 +44,23 @@ using ReadAtFn = std::function<bool(std::uint64_t offset, char* data, std::size_
 
 // The rule over a file of `size` bytes whose first `from` bytes are known
 // to be a run of whole plausible packets (0: nothing is known), read
-// through `read_at`.  False when a read failed.
+// through `read_at` one header (24 bytes) at a time.  False when a read
+// failed.
 bool scan_tail(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& result);
+
+// The largest read of the buffered walk.
+constexpr std::size_t kTailWindow = 64 * 1024;
+
+// The same rule, the same result and the same failures, in fewer reads:
+// where packets are small, a window of up to `window` bytes is read at a
+// header and every header inside it is taken from there; after a packet
+// too large for eight of its kind to fit in a window, only the next
+// header's bytes are read, so that large packets do not cost a copy of
+// their bodies.  A window read that fails is tried again as the header
+// read alone: the walk fails exactly when the header-by-header walk
+// would.  Every read lies inside [from, size).
+bool scan_tail_buffered(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& result,
+                        std::size_t window = kTailWindow);
 
 // The rule over the whole of a file's bytes.
 TailScan scan_tail(std::string_view file);

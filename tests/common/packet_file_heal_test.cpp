@@ -1,6 +1,7 @@
 // Opening a packet file for a packet: a torn packet at its end is cut away,
 // and what a run has checked once is not walked again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -24,6 +25,20 @@ std::string many_posts(int n) {
   std::string run;
   for (int i = 0; i < n; ++i) run += kPost;
   return run;
+}
+
+// Every one of `count` headers, one every `step` bytes from the start, lay
+// inside a read made through `calls`.
+bool read_every_header(const test_support::FailingCalls& calls, std::size_t count, std::size_t step) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const off_t at = static_cast<off_t>(i * step);
+    bool read = false;
+    for (const auto& [offset, size] : calls.pread_ranges) {
+      read = read || (offset <= at && at + static_cast<off_t>(drell::kHeaderSize) <= offset + static_cast<off_t>(size));
+    }
+    if (!read) return false;
+  }
+  return true;
 }
 
 // Opens `name` the way both programs do; what was printed goes to `out`.
@@ -94,6 +109,44 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
   EXPECT_EQ(read_file(dir / "P1.NET"), torn);
 }
 
+// Another program, heedless of the lock, cuts the file short at the first
+// read of the walk.
+class CuttingCalls : public dos::FileCalls {
+ public:
+  explicit CuttingCalls(off_t to) : to_(to) {}
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    if (!cut_) {
+      cut_ = true;
+      EXPECT_EQ(::ftruncate(fd, to_), 0);
+    }
+    return FileCalls::pread(fd, data, size, offset);
+  }
+
+ private:
+  off_t to_;
+  bool cut_ = false;
+};
+
+TEST(OpenPacketFile, AFileCutShortDuringTheWalkCannotBeRead) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  for (off_t to : {0, 1000, 40000}) {
+    write_file(name, many_posts(300));
+    CuttingCalls calls(to);
+    drell::PacketFileMemory memory;
+    std::string out, message;
+    try {
+      open_printing(name, memory, calls, out);
+    } catch (const drell::FatalError& e) {
+      message = e.message;
+    }
+    EXPECT_EQ(message, "Could not read " + name + ", exiting.\n") << to;
+    EXPECT_EQ(out, "") << to;
+    // Left as the other program left it: nothing cut, nothing grown back.
+    EXPECT_TRUE(read_file(name) == many_posts(300).substr(0, static_cast<std::size_t>(to))) << to;
+  }
+}
+
 TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   TempDir dir;
   const std::string name = dir / "P1.NET";
@@ -103,7 +156,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   std::string out;
   auto file = open_printing(name, memory, calls, out);
   ASSERT_NE(file, nullptr);
-  EXPECT_GE(calls.preads, 300);  // the first look walks every header
+  EXPECT_TRUE(read_every_header(calls, 300, kPost.size()));  // the first look walks every header
   EXPECT_TRUE(file->commit(false));
 
   // Our own packet, then another writer's packet and its torn successor.
@@ -130,10 +183,10 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
 
   // Forgotten: looked at from its start again, and found whole.
   memory.forget(*file);
-  calls.preads = 0;
+  calls.pread_ranges.clear();
   out.clear();
   file = open_printing(name, memory, calls, out);
-  EXPECT_GE(calls.preads, 302);
+  EXPECT_TRUE(read_every_header(calls, 302, kPost.size()));
   EXPECT_EQ(out, "");
   EXPECT_TRUE(file->commit(false));
 
@@ -144,9 +197,9 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   std::string refill;
   for (int i = 0; i < 400; ++i) refill += other;
   write_file(name, refill + kPost.substr(0, 50));
-  calls.preads = 0;
+  calls.pread_ranges.clear();
   file = open_printing(name, memory, calls, out);
-  EXPECT_GE(calls.preads, 400);
+  EXPECT_TRUE(read_every_header(calls, 400, other.size()));
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
   EXPECT_EQ(file->size(), static_cast<std::int64_t>(refill.size()));
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "platform/file_calls.h"
 
@@ -21,6 +23,7 @@ class FailingCalls : public dos::FileCalls {
   bool fail_opendir = false;
   int fsyncs = 0;  // calls of fsync made (refused or not)
   int preads = 0;  // calls of pread made (refused or not)
+  std::vector<std::pair<off_t, std::size_t>> pread_ranges;  // offset and size of each
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (fail_write) return refuse(ENOSPC);
@@ -28,6 +31,7 @@ class FailingCalls : public dos::FileCalls {
   }
   ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
     ++preads;
+    pread_ranges.emplace_back(offset, size);
     if (fail_pread) return refuse(EIO);
     return FileCalls::pread(fd, data, size, offset);
   }
