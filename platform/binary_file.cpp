@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,12 +62,15 @@ long BinaryFile::read(char* data, std::size_t size) {
 }
 
 long BinaryFile::read_at(std::int64_t offset, char* data, std::size_t size) {
-  ssize_t n;
-  do {
-    n = ::pread(fd_, data, size, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  // A regular file gives fewer bytes than asked only at its end.
-  return n < 0 ? -1 : static_cast<long>(n);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd_, data + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
 }
 
 bool BinaryFile::rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }

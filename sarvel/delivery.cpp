@@ -101,8 +101,8 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
   const auto header = drell::encode_header(paktheadr);
   const bool started = local.begin_record();
   const std::int64_t start = local.size();
-  const bool written = started && start >= 0 && tmp.rewind() &&
-                       tmp.read(body.data(), body.size()) == static_cast<long>(body.size()) &&
+  const bool written = started && start >= 0 &&
+                       tmp.read_at(0, body.data(), body.size()) == static_cast<long>(body.size()) &&
                        local.write(std::string_view(header.data(), header.size())) && local.write(texts) &&
                        local.write(std::string_view(body.data(), body.size())) && local.end_record();
   if (!written) {

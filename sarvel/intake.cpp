@@ -46,15 +46,25 @@ void read_header(dos::TextReader& in, Message& msg) {
 SpoolResult spool_body(dos::TextReader& in, dos::BinaryFile& tmp, std::int64_t& spooled) {
   spooled = 0;
   std::string raw;
+  // The lines gather in `out` and go to the file a block at a time and
+  // once more at the end: the same bytes as a write per line, and a failed
+  // write still comes before a failed read of the lines after it.
   std::string out;
+  out.reserve(kSpoolBlock + 2 * kBodyChunk);
   while (in.read_line(raw, kBodyChunk)) {
     // The spool is binary, so the chunk's LF is made CR LF here; the reader
     // has dropped every CR, so none stands before it already.
-    out.clear();
+    const std::size_t before = out.size();
     dos::append_dos_text(out, drell::c_text(raw));
-    if (spooled <= drell::kMaxBody && !tmp.write(out)) return SpoolResult::kWriteFailed;
-    spooled += static_cast<std::int64_t>(out.size());
+    const std::size_t line = out.size() - before;
+    if (spooled > drell::kMaxBody) out.resize(before);  // read, no longer kept
+    spooled += static_cast<std::int64_t>(line);
+    if (out.size() >= kSpoolBlock) {
+      if (!tmp.write(out)) return SpoolResult::kWriteFailed;
+      out.clear();
+    }
   }
+  if (!out.empty() && !tmp.write(out)) return SpoolResult::kWriteFailed;
   return in.failed() ? SpoolResult::kReadFailed : SpoolResult::kOk;
 }
 

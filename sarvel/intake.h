@@ -20,6 +20,10 @@ namespace sarvel {
 constexpr std::size_t kHeaderChunk = 255;
 constexpr std::size_t kBodyChunk = 254;
 
+// The spool file is written in blocks of at least this many bytes, and
+// once more at the end of the body.
+constexpr std::size_t kSpoolBlock = 32 * 1024;
+
 // The recipients of a "To:" line as read (a C text, LF included).
 std::vector<std::string> split_recipients(std::string_view line);
 

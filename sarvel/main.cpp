@@ -62,6 +62,11 @@ int run(const char* argv0, const sarvel::CommandLine& cmd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every line that has to be out is flushed when it has to be (a delivery
+  // line before the next packet, the last at the end): with a buffer given,
+  // stdio need not look at what standard output is.
+  static char output_buffer[BUFSIZ];
+  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   if (drell::answer_info_option(argc, argv, "sarvel", sarvel::kHelp)) return sarvel::kExitOk;
   dos::start_up();
   const sarvel::CommandLine cmd = sarvel::parse_command_line(argc, argv);
