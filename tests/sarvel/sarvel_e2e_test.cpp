@@ -264,6 +264,18 @@ TEST_F(Sarvel, SpoolThatCannotTakeTheBodyStops) {
   EXPECT_FALSE(test_support::file_exists(net + "P28.NET"));
 }
 
+TEST_F(Sarvel, SpoolThatCannotTakeAnOversizedBodyStopsOnTheWrite) {
+  // The spool fails before the size limit is reached: the failed write is
+  // what the run reports, not the size.
+  standard_ini("LOGFILE=N");
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += std::string(99, 'x') + "\n";
+  auto r = run("To: a@bbs\n\n" + body, 4096);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Could not write temporary file, exiting.\n");
+  EXPECT_FALSE(test_support::file_exists(net + "P28.NET"));
+}
+
 TEST_F(Sarvel, ConcurrentRunsAppendWholePackets) {
   standard_ini();
   constexpr int kRuns = 8;
