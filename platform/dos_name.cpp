@@ -1,12 +1,11 @@
 #include "platform/dos_name.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <unordered_map>
 
-#include "platform/ascii.h"
+#include "platform/dos_entry.h"
 #include "platform/internal/fd_io.h"
 
 namespace dos {
@@ -24,47 +23,13 @@ bool exists(const std::string& host) {
   return ::lstat(host.c_str(), &st) == 0;
 }
 
-// The entry of `dir` (a host directory ending in '/', or empty for the
-// current directory) that `component` names, from one reading of the
-// directory: the entry of that spelling, else the first in byte order equal
-// to it ignoring case; the component itself when none matches.  `directory`
-// tells whether the entry found is a directory.
-std::string scan_entry(const std::string& dir, const std::string& component, bool& directory) {
-  directory = false;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return component;
-  std::string best;
-  bool found = false;
-  unsigned char type = DT_UNKNOWN;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (!ascii::iequal(entry, component)) continue;
-    if (entry == component) {
-      best = component;
-      found = true;
-      type = e->d_type;
-      break;
-    }
-    if (!found || entry < best) {
-      best.assign(entry);
-      found = true;
-      type = e->d_type;
-    }
-  }
-  ::closedir(d);
-  if (!found) return component;
-  directory = type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && host_is_directory(dir + best));
-  return best;
-}
-
 // The entry that the last component of a name names: one call when it
 // exists as spelled.
 std::string match_entry(const std::string& dir, const std::string& component) {
   if (component.empty() || component == "." || component == ".." || exists(dir + component)) {
     return component;
   }
-  bool directory;
-  return scan_entry(dir, component, directory);
+  return find_entry(dir, component).name;
 }
 
 std::string::size_type last_slash(const std::string& s) {
@@ -106,7 +71,17 @@ std::string resolve_slashed_directory(const std::string& dir) {
     if (component.empty() || component == "." || component == "..") {
       directory = resolved && host_is_directory(host + component + "/");
     } else if (resolved) {
-      component = scan_entry(host, component, directory);
+      // One call when the component exists as spelled; a look through the
+      // directory only when it does not.
+      struct stat st;
+      const std::string spelled = host + component;
+      if (::lstat(spelled.c_str(), &st) == 0) {
+        directory = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && host_is_directory(spelled));
+      } else {
+        const Entry entry = find_entry(host, component);
+        component = entry.name;
+        directory = entry.directory;
+      }
     }
     host += component;
     host += '/';
@@ -171,10 +146,9 @@ int on_resolved(std::string_view name, std::string& host,
     rc = call(host);
     if (rc >= 0 || (errno != ENOENT && errno != ENOTDIR)) return rc;
   }
-  bool directory;
   std::string entry = component.empty() || component == "." || component == ".."
                           ? component
-                          : scan_entry(host_dir, component, directory);
+                          : find_entry(host_dir, component).name;
   if (entry == component) {
     host = host_dir + component;
     errno = failure;
@@ -184,6 +158,9 @@ int on_resolved(std::string_view name, std::string& host,
   return call(host);
 }
 
-void forget_resolved_directories() { directory_cache().clear(); }
+void forget_resolved_directories() {
+  directory_cache().clear();
+  forget_entry_counts();
+}
 
 }  // namespace dos
