@@ -20,10 +20,14 @@ std::unique_ptr<BinaryFile> BinaryFile::open_read(std::string_view name) {
 
 namespace {
 
-// An anonymous file in `dir`, or -1.
+// An anonymous file in `dir`, or -1.  Made without a name where the file
+// system can (no directory entry is added and taken away again), else
+// under a fresh name that is removed at once.
 int anonymous_in(std::string dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
   std::string templ = std::move(dir) + "/drellXXXXXX";
-  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  fd = ::mkostemp(templ.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(templ.c_str());  // gone once closed, whatever ends the program
   return fd;
 }
