@@ -77,6 +77,7 @@ AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t star
       id_(id),
       calls_(calls) {
   spare().lend(buffer_);
+  buffer_.clear();
 }
 
 AppendFile::~AppendFile() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
@@ -41,14 +42,28 @@ TextWriter::~TextWriter() {
   spare().take_back(buffer_);
 }
 
-bool TextWriter::flush() { return flush_gathered(system_file_calls(), fd_, buffer_, ok_); }
+// Writes what is buffered and empties the buffer; once a write has failed,
+// nothing more is written.
+bool TextWriter::flush() {
+  if (ok_ && used_ > 0) ok_ = write_all(fd_, buffer_.data(), used_);
+  used_ = 0;
+  return ok_;
+}
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  const std::size_t before = buffer_.size();
-  append_dos_text(buffer_, text);
-  written_ += static_cast<std::int64_t>(buffer_.size() - before);
-  if (buffer_.size() >= kFlushAt) flush();
+  const std::size_t room = 2 * text.size();
+  if (buffer_.size() - used_ < room) {
+    // Grown as a text grows, to twice its size at least: the buffer ends up
+    // as large as the largest run of text between two flushes needs.
+    const std::size_t twice = 2 * buffer_.size();
+    buffer_.resize(used_ + room > twice ? used_ + room : twice);
+  }
+  char* at = buffer_.data() + used_;
+  const std::size_t added = static_cast<std::size_t>(put_dos_text(at, text) - at);
+  used_ += added;
+  written_ += static_cast<std::int64_t>(added);
+  if (used_ >= kFlushAt) flush();
   return ok_;
 }
 
@@ -60,18 +75,27 @@ bool TextWriter::close() {
   return ::close(fd) == 0 && good;
 }
 
-void append_dos_text(std::string& out, std::string_view text) {
+char* put_dos_text(char* out, std::string_view text) {
   // The runs between LF bytes are copied whole.
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::string_view::size_type lf = rest.find('\n');
-    if (lf == std::string_view::npos) {
-      out.append(rest);
-      break;
-    }
-    out.append(rest.data(), lf);
-    out.append("\r\n", 2);
-    rest.remove_prefix(lf + 1);
+  while (!text.empty()) {
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    const std::size_t run =
+        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+    std::memcpy(out, text.data(), run);
+    out += run;
+    if (lf == nullptr) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    text.remove_prefix(run + 1);
   }
+  return out;
+}
+
+void append_dos_text(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  char* end = put_dos_text(out.data() + at, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string to_dos_text(std::string_view text) {

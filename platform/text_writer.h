@@ -39,12 +39,19 @@ class TextWriter {
   int fd_;
   bool ok_ = true;
   std::int64_t written_ = 0;
+  // Bytes written into place: the first `used_` bytes of `buffer_` are text
+  // not yet in the file; the rest is room, so that a text is put in by
+  // plain copies.
   std::string buffer_;
+  std::size_t used_ = 0;
 };
 
 // Appends `text` to `out` as DOS text mode writes it: each LF becomes
 // CR LF, a CR already before it included.
 void append_dos_text(std::string& out, std::string_view text);
+// The same written to `out`, which has room for twice the text's bytes (a
+// text of LFs alone); returns the end of what was written.
+char* put_dos_text(char* out, std::string_view text);
 // The same as a text of its own.
 std::string to_dos_text(std::string_view text);
 

@@ -10,14 +10,15 @@ namespace dos {
 
 class SpareBuffer {
  public:
-  // Moves the spare's bytes of capacity into `buffer` (emptied).
+  // Moves the spare into `buffer` when it is the larger.  What it holds is
+  // what its last user left in it: a user that wants it empty clears it
+  // (which keeps the capacity), one that uses it as a sized area of its own
+  // keeps the size.
   void lend(std::string& buffer) {
-    buffer.clear();
     if (spare_.capacity() > buffer.capacity()) buffer.swap(spare_);
   }
-  // Keeps `buffer`'s capacity for the next file when it is the larger.
+  // Keeps `buffer` for the next file when it is the larger.
   void take_back(std::string& buffer) {
-    buffer.clear();
     if (buffer.capacity() > spare_.capacity()) buffer.swap(spare_);
   }
 

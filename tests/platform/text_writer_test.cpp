@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -95,6 +97,43 @@ TEST(TextWriter, CreatesInTheResolvedDirectoryUnderTheNameAsBuilt) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(file_exists(dir / "tmp/TMP2.$$$"));
+}
+
+// The expansion as the rule states it, a character at a time.
+std::string dos_text_by_characters(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The expansion copies the runs between LFs into place; what it gives is
+// the rule's, for texts of every mix and length, whole and in pieces, into
+// a text and through the writer's buffer past its flushes.
+TEST(ToDosText, TheRunsCopiedGiveTheRule) {
+  std::mt19937 rng(4);
+  const std::string alphabet("ab\r\n\0", 5);
+  TempDir dir;
+  Outcome outcome = Outcome::kFailed;
+  auto w = dos::TextWriter::create_new(dir / "T", outcome);
+  ASSERT_NE(w, nullptr);
+  std::string expected_file;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(rng() % (i % 100 == 0 ? 50000 : 200), 'x');
+    for (char& c : text) c = alphabet[rng() % (1 + rng() % alphabet.size())];
+    const std::string expected = dos_text_by_characters(text);
+    EXPECT_EQ(dos::to_dos_text(text), expected);
+    std::string out = "kept";
+    dos::append_dos_text(out, text);
+    EXPECT_EQ(out, "kept" + expected);
+    EXPECT_TRUE(w->write(text));
+    expected_file += expected;
+    EXPECT_EQ(w->size(), static_cast<std::int64_t>(expected_file.size()));
+  }
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(read_file(dir / "T"), expected_file);
 }
 
 }  // namespace
