@@ -1,7 +1,9 @@
 #include "platform/dos_entry.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
@@ -40,6 +42,54 @@ bool is_directory_entry(const std::string& host, unsigned char type) {
   return type == DT_DIR || ((type == DT_UNKNOWN || type == DT_LNK) && host_is_directory(host));
 }
 
+// Hands each entry of a directory (its name and type) to `take` until that
+// returns false.  1 when the directory was read to its end, 0 when `take`
+// stopped it or a read failed, -1 when it could not be opened.  On Linux
+// the entries come straight from getdents64 into one buffer: an opendir
+// would add an fstat and an allocation of its own to every reading.
+template <typename Take>
+int read_entries(const std::string& host_dir, Take take) {
+  const char* path = host_dir.empty() ? "." : host_dir.c_str();
+#ifdef __linux__
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  alignas(8) char buffer[32768];
+  int result = 1;
+  for (bool more = true; more;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) result = 0;
+      break;
+    }
+    for (ssize_t at = 0; at < n && more;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (!take(std::string_view(e->d_name), e->d_type)) {
+        result = 0;
+        more = false;
+      }
+    }
+  }
+  ::close(fd);
+  return result;
+#else
+  DIR* d = ::opendir(path);
+  if (d == nullptr) return -1;
+  int result = 1;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (!take(std::string_view(e->d_name), e->d_type)) {
+      result = 0;
+      break;
+    }
+  }
+  if (result == 1 && errno != 0) result = 0;
+  ::closedir(d);
+  return result;
+#endif
+}
+
 }  // namespace
 
 std::size_t spelling_count(const std::string& component) {
@@ -55,32 +105,26 @@ std::size_t spelling_count(const std::string& component) {
 Entry entry_by_reading(const std::string& host_dir, const std::string& component, std::size_t* entries) {
   Entry result;
   result.name = component;
-  DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
-  if (d == nullptr) return result;
   std::string best;
   unsigned char type = DT_UNKNOWN;
   std::size_t seen = 0;
-  bool through = true;
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
+  const int read = read_entries(host_dir, [&](std::string_view entry, unsigned char entry_type) {
     ++seen;
-    std::string_view entry(e->d_name);
-    if (!ascii::iequal(entry, component)) continue;
+    if (!ascii::iequal(entry, component)) return true;
     if (entry == component) {
       best = component;
       result.found = true;
-      type = e->d_type;
-      through = false;
-      break;
+      type = entry_type;
+      return false;
     }
     if (!result.found || entry < best) {
       best.assign(entry);
       result.found = true;
-      type = e->d_type;
+      type = entry_type;
     }
-  }
-  if (through && errno == 0 && entries != nullptr) *entries = seen;
-  ::closedir(d);
+    return true;
+  });
+  if (read > 0 && entries != nullptr) *entries = seen;
   if (!result.found) return result;
   result.name = best;
   result.directory = is_directory_entry(host_dir + best, type);
