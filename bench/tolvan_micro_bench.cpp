@@ -1,6 +1,8 @@
 // Micro-benchmarks of the news importer's inner loops: one NEWS.LST lookup
 // (the map is read afresh every time) and the parse pass over a batch.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +44,75 @@ void BM_find_subtype(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tolvan::find_subtype(s.dir, last));
 }
 BENCHMARK(BM_find_subtype)->Arg(100)->Arg(500);
+
+// The map of the bench spools: 400 lines with CR LF ends and comments,
+// numbered, named and NONE subtypes, and a lookup of the entry near the
+// start, in the middle, at the end, or of a newsgroup it lacks; by the
+// search of the map as read and by reading it line by line.
+enum MapEntry { kStart, kMiddle, kEnd, kMissing };
+
+std::string bench_map() {
+  std::string map = "; bench map\r\n";
+  for (int i = 0; i < 400; ++i) {
+    std::string line = i % 10 == 9 ? "NONE" : i % 3 == 0 ? "G" : "";
+    if (i % 10 != 9) line += std::to_string(i % 3 == 0 ? i : i + 1);
+    line.append(" bench.area").append(std::to_string(i)).append(".talk ; area ").append(std::to_string(i));
+    map.append(line).append("\r\n");
+  }
+  return map;
+}
+
+std::string bench_group(std::int64_t entry) {
+  switch (entry) {
+    case kStart:
+      return "bench.area3.talk";
+    case kMiddle:
+      return "bench.area200.talk";
+    case kEnd:
+      return "bench.area398.talk";
+    default:
+      return "bench.area400.talk";
+  }
+}
+
+// User CPU seconds of the process so far: most of a lookup's time is the
+// kernel's open, read and close, the same for every way of searching.
+double user_seconds() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec) + static_cast<double>(use.ru_utime.tv_usec) * 1e-6;
+}
+
+template <std::string (*Lookup)(const std::string&, std::string_view)>
+void BM_bench_map(benchmark::State& state) {
+  Scratch s;
+  s.write("NEWS.LST", bench_map());
+  const std::string group = bench_group(state.range(0));
+  const double user_before = user_seconds();
+  for (auto _ : state) benchmark::DoNotOptimize(Lookup(s.dir, group));
+  // Shown per lookup.
+  state.counters["user"] =
+      benchmark::Counter(user_seconds() - user_before, benchmark::Counter::kAvgIterations);
+}
+// What a lookup cannot do without: open the map, read it (up to its end
+// when it holds no entry), close it; as the floor program does.
+std::string floor_lookup(const std::string& dir, std::string_view group) {
+  static char block[64 * 1024];
+  const int fd = ::open((dir + "NEWS.LST").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  ssize_t n = ::read(fd, block, sizeof block);
+  if (n > 0 && group == bench_group(kMissing)) n = ::read(fd, block, sizeof block);
+  ::close(fd);
+  return n < 0 ? "" : "NONE";
+}
+
+BENCHMARK(BM_bench_map<floor_lookup>)->ArgName("start0_middle1_end2_missing3")->DenseRange(kStart, kMissing);
+BENCHMARK(BM_bench_map<tolvan::find_subtype>)
+    ->ArgName("start0_middle1_end2_missing3")
+    ->DenseRange(kStart, kMissing);
+BENCHMARK(BM_bench_map<tolvan::find_subtype_by_lines>)
+    ->ArgName("start0_middle1_end2_missing3")
+    ->DenseRange(kStart, kMissing);
 
 class NullSink : public tolvan::ArticleSink {
  public:

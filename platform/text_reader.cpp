@@ -23,11 +23,11 @@ constexpr std::size_t kPiece = 4 * 1024;  // translated at a time
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view name) { return open_into(name, nullptr); }
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name, std::string& storage) {
+std::unique_ptr<TextReader> TextReader::open(std::string_view name, Storage& storage) {
   return open_into(name, &storage);
 }
 
-std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, std::string* storage) {
+std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, Storage* storage) {
   std::string host;
   int fd =
       on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
@@ -43,9 +43,12 @@ std::unique_ptr<TextReader> TextReader::standard_input() {
   return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false));
 }
 
-TextReader::TextReader(int fd, bool owned, std::string* storage)
-    : fd_(fd), owned_(owned), buffer_(storage != nullptr ? *storage : own_) {
+TextReader::TextReader(int fd, bool owned, Storage* storage)
+    : fd_(fd), owned_(owned), buffer_(storage != nullptr ? storage->text : own_.text) {
   buffer_.clear();
+  Storage& buffers = storage != nullptr ? *storage : own_;
+  if (!buffers.block) buffers.block.reset(new char[kChunk]);
+  raw_ = buffers.block.get();
 }
 
 TextReader::~TextReader() {
@@ -96,7 +99,7 @@ bool TextReader::read_block() {
     if (ended_) return false;
     ssize_t n;
     do {
-      n = ::read(fd_, raw_, sizeof raw_);
+      n = ::read(fd_, raw_, kChunk);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       failed_ = true;
@@ -109,11 +112,6 @@ bool TextReader::read_block() {
     }
     raw_at_ = 0;
     raw_end_ = static_cast<std::size_t>(n);
-    // A Ctrl-Z ends the stream.
-    if (const void* z = std::memchr(raw_, kCtrlZ, raw_end_)) {
-      raw_end_ = static_cast<std::size_t>(static_cast<const char*>(z) - raw_);
-      ended_ = true;
-    }
   }
   return true;
 }
@@ -127,7 +125,13 @@ bool TextReader::fill() {
   // The bytes read are translated a piece at a time, as lines are asked
   // for: a reader that stops early (a map lookup that found its entry)
   // leaves the rest untouched.
-  const std::size_t piece = raw_end_ - raw_at_ < kPiece ? raw_end_ - raw_at_ : kPiece;
+  std::size_t piece = raw_end_ - raw_at_ < kPiece ? raw_end_ - raw_at_ : kPiece;
+  // A Ctrl-Z ends the stream.
+  if (const void* z = std::memchr(raw_ + raw_at_, kCtrlZ, piece)) {
+    piece = static_cast<std::size_t>(static_cast<const char*>(z) - (raw_ + raw_at_));
+    raw_end_ = raw_at_ + piece;
+    ended_ = true;
+  }
   append_without_cr(buffer_, raw_ + raw_at_, piece);
   raw_at_ += piece;
   return true;

@@ -14,10 +14,15 @@ class TextReader {
   // Opens a DOS-style name for text reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
   static std::unique_ptr<TextReader> open(std::string_view name);
-  // The same, keeping the bytes read in `storage` (emptied first), so that
-  // files read one after another share one buffer.  `storage` must outlive
-  // the reader.
-  static std::unique_ptr<TextReader> open(std::string_view name, std::string& storage);
+  // The buffers of a reader, for files read one after another to share
+  // (one reader at a time), so that opening one allocates nothing more.
+  struct Storage {
+    std::string text;               // translated bytes
+    std::unique_ptr<char[]> block;  // bytes as read
+  };
+  // The same, keeping the bytes read in `storage`, which must outlive the
+  // reader.
+  static std::unique_ptr<TextReader> open(std::string_view name, Storage& storage);
   // Reads the process's standard input.  The descriptor is not closed.
   static std::unique_ptr<TextReader> standard_input();
 
@@ -37,9 +42,10 @@ class TextReader {
   bool rewind();
 
   // The bytes of the current read that no line has been taken from yet, as
-  // the file holds them: CR bytes kept, cut before the first Ctrl-Z.  Right
-  // after open() they are the whole first read (empty after a failed one),
-  // so that a reader who looks for one thing can search them as they are.
+  // the file holds them: CR bytes kept, and a Ctrl-Z among them still to
+  // end the stream.  Right after open() they are the whole first read
+  // (empty after a failed one), so that a reader who looks for one thing
+  // can search them as they are.
   std::string_view untaken() const;
   // Passes over the first `n` bytes of untaken(), as if the lines they hold
   // had been read; the next line starts after them.  Only while no line has
@@ -50,8 +56,8 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  TextReader(int fd, bool owned, std::string* storage = nullptr);
-  static std::unique_ptr<TextReader> open_into(std::string_view name, std::string* storage);
+  TextReader(int fd, bool owned, Storage* storage = nullptr);
+  static std::unique_ptr<TextReader> open_into(std::string_view name, Storage* storage);
   bool read_block();
   bool fill();
 
@@ -59,10 +65,10 @@ class TextReader {
   bool owned_;
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
-  std::string own_;
+  Storage own_;
   std::string& buffer_;                             // translated bytes not yet returned
   static constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
-  char raw_[kChunk];                                // bytes read, not yet translated from raw_at_ on
+  char* raw_ = nullptr;                             // bytes read, not yet translated from raw_at_ on
   std::size_t raw_at_ = 0;
   std::size_t raw_end_ = 0;
   std::size_t start_ = 0;

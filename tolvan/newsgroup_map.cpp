@@ -21,7 +21,7 @@ std::string served(std::string_view subtype) {
 }
 
 std::unique_ptr<dos::TextReader> open_map(const std::string& name, std::string_view newsgroup) {
-  static std::string storage;  // one buffer for every lookup of the run
+  static dos::TextReader::Storage storage;  // one for every lookup of the run
   auto map = dos::TextReader::open(name, storage);
   if (!map) {
     dos::print(drell::format("Could not open %s, not posting articles from\nnewsgroup %s.\n", name.c_str(),

@@ -17,6 +17,7 @@ namespace {
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
+constexpr char kCtrlZ = '\x1a';
 // Bit 5 of a byte: the only bit in which a lower-case letter differs from
 // its capital.  Two bytes that are equal ignoring the case of letters are
 // equal with it set ('@' and '`' are too, so this only rules out).
@@ -29,7 +30,27 @@ std::uint64_t word_at(const char* p) {
   return w;
 }
 
+// How seldom a byte stands in the names of a map: 0 for the rarest (signs
+// other than '.' and '-', digits), up to 3 for the common letters and the
+// dots and dashes that every name holds.
+int rarity(char c) {
+  const char l = ascii::lower(c);
+  if (l >= '0' && l <= '9') return 0;
+  if (l >= 'a' && l <= 'z') return std::string_view("bfgjkqvwxyz").find(l) != std::string_view::npos ? 1 : 2;
+  return c == '.' || c == '-' ? 3 : 0;
+}
+
 }  // namespace
+
+WantedGroup::WantedGroup(std::string_view name) : name_(name) {
+  int best = 4;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    if (rarity(name[i]) <= best) {
+      best = rarity(name[i]);
+      probe_ = i;
+    }
+  }
+}
 
 bool WantedGroup::equals_at(const char* text) const {
   const char* name = name_.data();
@@ -76,23 +97,23 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 
 // Why the scan decides as reading the map line by line does.
 //
-// Read in text mode, the map loses every CR, ends at its first Ctrl-Z (the
-// bytes scanned are cut there already), and a line is what one read of at
-// most kMapLineLimit characters gives, up to and including an LF.  Let s
-// be 0 or an offset just after an LF, and let no CR before s stand
-// anywhere but directly before an LF.  Then the lines read before s are
-// the lines of the bytes before s, each without the CR before its LF and
-// cut into pieces of kMapLineLimit characters (a read never goes past an
-// LF), and the next read starts at s.
+// Read in text mode, the map loses every CR, ends at its first Ctrl-Z, and
+// a line is what one read of at most kMapLineLimit characters gives, up to
+// and including an LF.  Let s be 0 or an offset just after an LF, let no
+// Ctrl-Z stand before s, and no CR but directly before an LF.  Then the
+// lines read before s are the lines of the bytes before s, each without
+// the CR before its LF and cut into pieces of kMapLineLimit characters (a
+// read never goes past an LF), and the next read starts at s.
 //
 // The rule accepts a line only where its newsgroup text, from some offset
 // c on, equals the newsgroup for n = size() bytes ignoring case.  Those n
-// bytes hold no CR (the newsgroup holds none, see below), and with no
-// stray CR before c they stand in the bytes as they are read: c is a
-// candidate, an offset where the bytes equal the newsgroup.  The filter on
-// the first and the last byte with the case bit set passes over no
-// candidate.  The scan looks at every candidate in order, and at every CR
-// before it first.  For a candidate c in the line that starts at s (after
+// bytes hold no CR and no Ctrl-Z (the newsgroup holds none, see below),
+// and with no Ctrl-Z and no stray CR before c they stand in the bytes as
+// they are read: c is a candidate, an offset where the bytes equal the
+// newsgroup.  The filter on
+// the first, the last and the probe byte with the case bit set passes over
+// no candidate.  The scan looks at every candidate in order, and at every CR
+// and Ctrl-Z before it first.  For a candidate c in the line that starts at s (after
 // the last LF before c):
 //
 // - When c + n - s <= kMapLineLimit, the first read of the line holds the
@@ -113,6 +134,7 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // - at a CR that is not directly before an LF, from the start of its line
 //   (text mode drops it, so it may hide a name from a search of the bytes
 //   or move a blank);
+// - at a Ctrl-Z, from the start of its line, which ends there;
 // - at a candidate in a line longer than one read, from the start of that
 //   line;
 // - at the end of the bytes, from the start of their last line (after the
@@ -120,12 +142,11 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 //   the end.  The bytes of a map bigger than one read are thus the first
 //   read's, and an entry found there is the first whatever follows;
 // - for an empty newsgroup (every line with a blank serves it) or one that
-//   holds a CR or an LF, from the start.
+//   holds a CR, an LF or a Ctrl-Z, from the start.
 //
 // Nothing else needs the line-by-line reading: a NUL counts the same in
 // the bytes as read as in a line (the rule ends the line's text there, and
-// lines are cut at LFs only), a ';' likewise, and a newsgroup that holds a
-// Ctrl-Z matches neither way, since the bytes hold none.
+// lines are cut at LFs only), and a ';' likewise.
 namespace {
 
 MapScan hand_over(std::size_t at) {
@@ -157,7 +178,10 @@ bool look_at(const char* d, std::size_t at, const WantedGroup& group, MapScan& s
 }
 
 bool scannable(std::string_view name) {
-  return !name.empty() && name.find_first_of("\r\n") == std::string_view::npos;
+  for (char c : name) {
+    if (c == kCr || c == kLf || c == kCtrlZ) return false;
+  }
+  return !name.empty();
 }
 
 }  // namespace
@@ -172,35 +196,43 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group) {
   MapScan scan;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen offsets at a time: a stray CR wherever a CR is not followed by
-  // an LF, a candidate wherever the first and the last byte pass the
-  // filter; both looked at in the order of their offsets.  The loads reach
-  // `reach` bytes from the first offset.
+  // Sixteen offsets at a time: a stop wherever a CR is not followed by an
+  // LF and at a Ctrl-Z, a candidate wherever the first, the last and the
+  // probe byte pass the filter; both looked at in the order of their
+  // offsets.  The loads reach `reach` bytes from the first offset.
   const std::size_t reach = n + 15 > 17 ? n + 15 : 17;
+  const std::size_t k = group.probe();  // 0: the first byte again
   const __m128i case_bit = _mm_set1_epi8(kCaseBit);
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const __m128i want_first = _mm_set1_epi8(first);
   const __m128i want_last = _mm_set1_epi8(last);
+  const __m128i want_probe = _mm_set1_epi8(static_cast<char>(group.name()[k] | kCaseBit));
   for (; i + reach <= size; i += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
     const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + n - 1));
-    const unsigned stray = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))));
-    const unsigned candidates = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, case_bit), want_first),
-                                        _mm_cmpeq_epi8(_mm_or_si128(tail, case_bit), want_last))));
-    for (unsigned events = stray | candidates; events != 0; events &= events - 1) {
+    const __m128i inner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + k));
+    const __m128i stops = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)),
+                                       _mm_cmpeq_epi8(here, ctrl_z));
+    const __m128i ends = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, case_bit), want_first),
+                                       _mm_cmpeq_epi8(_mm_or_si128(tail, case_bit), want_last));
+    const __m128i candidates = _mm_and_si128(ends, _mm_cmpeq_epi8(_mm_or_si128(inner, case_bit), want_probe));
+    unsigned events = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, candidates)));
+    if (events == 0) continue;
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    for (; events != 0; events &= events - 1) {
       const unsigned bit = static_cast<unsigned>(std::countr_zero(events));
-      if ((stray >> bit & 1U) != 0) return hand_over(line_start(d, i + bit));
+      if ((stop >> bit & 1U) != 0) return hand_over(line_start(d, i + bit));
       if (look_at(d, i + bit, group, scan)) return scan;
     }
   }
 #endif
   for (; i < size; ++i) {
     // The last byte's CR is left to the line-by-line reading with its line.
-    if (d[i] == kCr && i + 1 < size && d[i + 1] != kLf) return hand_over(line_start(d, i));
+    if ((d[i] == kCr && i + 1 < size && d[i + 1] != kLf) || d[i] == kCtrlZ)
+      return hand_over(line_start(d, i));
     if (i + n <= size && (d[i] | kCaseBit) == first && (d[i + n - 1] | kCaseBit) == last &&
         look_at(d, i, group, scan)) {
       return scan;

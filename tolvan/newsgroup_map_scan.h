@@ -11,15 +11,20 @@ namespace tolvan {
 // The newsgroup of a lookup.
 class WantedGroup {
  public:
-  explicit WantedGroup(std::string_view name) : name_(name) {}
+  explicit WantedGroup(std::string_view name);
   std::string_view name() const { return name_; }
   // The size() bytes at `text` equal the name, letters compared without
   // regard to case (a-z equal A-Z), every other byte as it is.
   bool equals_at(const char* text) const;
   std::size_t size() const { return name_.size(); }
+  // A byte of the name besides its first and last that few map lines hold
+  // at that place (the later of the rarest kind: a digit, or a letter seen
+  // less often), for a search to test first; 0 when the name has none.
+  std::size_t probe() const { return probe_; }
 
  private:
   std::string_view name_;
+  std::size_t probe_ = 0;
 };
 
 // The rule for one map line as read (a C text: it ends at a NUL): the line
@@ -41,7 +46,7 @@ struct MapScan {
 };
 
 // Scans `bytes`, the start of a map as read from the file (CR bytes kept,
-// cut before a Ctrl-Z), for the first line that serves the newsgroup.
+// a Ctrl-Z still to end it), for the first line that serves the newsgroup.
 MapScan scan_map(std::string_view bytes, const WantedGroup& group);
 
 }  // namespace tolvan

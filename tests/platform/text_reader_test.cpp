@@ -33,7 +33,7 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   auto lines = all_lines(*in, limit);
   EXPECT_FALSE(in->failed());
   // The same lines left in place, in a buffer shared by readers.
-  static std::string storage;
+  static dos::TextReader::Storage storage;
   auto shared = dos::TextReader::open(dir / "F.TXT", storage);
   EXPECT_NE(shared, nullptr);
   if (!shared) return {};
@@ -133,13 +133,49 @@ TEST(TextReader, OpensByDosNameAndNotADirectory) {
   EXPECT_EQ(dos::TextReader::open(dir / "SUB"), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "sub/"), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "MISSING"), nullptr);
-  std::string storage;
+  dos::TextReader::Storage storage;
   EXPECT_EQ(dos::TextReader::open(dir / "SUB", storage), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "sub/", storage), nullptr);
   EXPECT_EQ(dos::TextReader::open(dir / "MISSING", storage), nullptr);
   auto shared = dos::TextReader::open(dir / "SUB\\TAMB.INI", storage);
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(all_lines(*shared, 254), (Lines{"x\n"}));
+}
+
+// The first read's bytes as the file holds them, and the lines after a
+// skip over some of them.
+TEST(TextReader, FirstReadLiesAsReadUntilALineIsTaken) {
+  TempDir dir;
+  const std::string bytes =
+      "one\r\ntw\ro\r\nthree\x1a"
+      "junk\r\n";
+  write_file(dir / "F.TXT", bytes);
+  dos::TextReader::Storage storage;
+  for (std::size_t skip : {std::size_t{0}, std::size_t{5}, std::size_t{11}, std::size_t{16}, bytes.size()}) {
+    SCOPED_TRACE(skip);
+    auto in = dos::TextReader::open(dir / "F.TXT", storage);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->untaken(), bytes);
+    in->skip_untaken(skip);
+    EXPECT_EQ(in->untaken(), bytes.substr(skip));
+    const Lines all = {"one\n", "two\n", "three"};
+    const Lines after = skip == 0    ? all
+                        : skip == 5  ? Lines{"two\n", "three"}
+                        : skip == 11 ? Lines{"three"}
+                                     : Lines{};
+    EXPECT_EQ(all_lines(*in, 254), after);
+    EXPECT_FALSE(in->failed());
+  }
+  // A file bigger than one read: the first read only.
+  const std::string big(100000, 'x');
+  write_file(dir / "BIG.TXT", big);
+  auto in = dos::TextReader::open(dir / "BIG.TXT", storage);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->untaken().size(), 65536u);
+  in->skip_untaken(65530);
+  std::string line;
+  ASSERT_TRUE(in->read_line(line, 100));
+  EXPECT_EQ(line, std::string(100, 'x'));
 }
 
 // Puts a descriptor in place of standard input for the life of the object.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 
@@ -148,7 +147,7 @@ TEST_F(MapScanTest, Cases) {
     const Lookup got = both(c.map, c.group);
     EXPECT_EQ(got, (Lookup{c.subtype, c.out}));
     // What the search makes of the first read.
-    const std::string first = c.map.substr(0, std::min(c.map.find('\x1a'), std::size_t{65536}));
+    const std::string first = c.map.substr(0, 65536);
     const tolvan::MapScan scan = tolvan::scan_map(first, tolvan::WantedGroup(c.group));
     EXPECT_EQ(scan.found, c.decides == Decides::kItself);
     if (!scan.found) {

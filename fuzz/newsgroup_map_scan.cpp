@@ -1,0 +1,63 @@
+// The NEWS.LST lookup that searches the map as read, against the lookup
+// that reads it line by line.  The input's first line is the newsgroup, the
+// rest is written as NEWS.LST in a private program directory.
+//
+// Checked: both give the same subtype and print the same messages.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common/fatal.h"
+#include "fuzz/fuzz_support.h"
+#include "tolvan/newsgroup_map.h"
+
+namespace {
+
+// Standard output goes to a file of the private directory; what one
+// lookup prints is read back from it.
+const std::string& output_file() {
+  static const std::string name = [] {
+    std::string n = fuzz::private_dir() + "OUT";
+    std::fflush(stdout);
+    fuzz::check(std::freopen(n.c_str(), "w", stdout) != nullptr, "cannot send standard output to a file");
+    return n;
+  }();
+  return name;
+}
+
+template <typename Lookup>
+std::string lookup_printing(Lookup lookup, std::string& printed) {
+  std::fflush(stdout);
+  fuzz::check(::ftruncate(fileno(stdout), 0) == 0, "cannot empty the output file");
+  std::rewind(stdout);
+  std::string subtype;
+  try {
+    subtype = lookup();
+  } catch (const drell::FatalError&) {
+    fuzz::check(false, "the lookup stopped on a readable map");
+  }
+  std::fflush(stdout);
+  printed = fuzz::read_back(output_file());
+  return subtype;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  output_file();
+  const std::string& path = fuzz::private_dir();
+  std::string_view newsgroup, map;
+  fuzz::split_first_line(fuzz::as_text(data, size), newsgroup, map);
+  fuzz::write_whole(path + "NEWS.LST", map);
+
+  std::string fast_out, lines_out;
+  const std::string fast = lookup_printing([&] { return tolvan::find_subtype(path, newsgroup); }, fast_out);
+  const std::string lines =
+      lookup_printing([&] { return tolvan::find_subtype_by_lines(path, newsgroup); }, lines_out);
+  fuzz::check(fast == lines, "the search and the lines give different subtypes");
+  fuzz::check(fast_out == lines_out, "the search and the lines print different messages");
+  return 0;
+}
