@@ -1,5 +1,6 @@
 #include "tolvan/article_post.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/fatal.h"
@@ -75,7 +76,7 @@ std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_r
 
 void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
-                  drell::PacketFileMemory& packet_files) {
+                  drell::PacketFileMemory& packet_files, std::int64_t staged) {
   drell::tambheader pktheader;
   pktheader.tosys = drell::atol16(gateway.tambnode);
   pktheader.touser = 0;
@@ -115,9 +116,17 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     drell::assign_payload_texts(texts, pktheader.main_type, subtype_alpha, article.subject, article.fromname,
                                 article.datestr);
     static std::vector<char> buffer(kCopyBlock);
-    const long got = at >= 0 ? tmp.read_at(0, buffer.data(), buffer.size()) : -1;
+    // A staged body of known size is asked for by its size (at least one
+    // byte, so that an empty one is read too): the positioned read keeps
+    // reading until it has all it asked for or meets the end, so asking for
+    // the whole buffer would take a second read, to find the end, for every
+    // packet.
+    const std::size_t want = staged >= 0 && static_cast<std::uint64_t>(staged) < buffer.size()
+                                 ? std::max<std::size_t>(static_cast<std::size_t>(staged), 1)
+                                 : buffer.size();
+    const long got = at >= 0 ? tmp.read_at(0, buffer.data(), want) : -1;
     bool ok = false;
-    if (got >= 0 && static_cast<std::size_t>(got) < buffer.size()) {
+    if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < buffer.size()) {
       pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::size_t>(got));
       ok = drell::write_packet(*local, pktheader, texts,
                                std::string_view(buffer.data(), static_cast<std::size_t>(got)));

@@ -26,9 +26,11 @@ constexpr std::size_t kCopyBlock = 32 * 1024;
 // Every packet file appended to is noted in `touched`; `packet_files` is
 // what the run knows of the packet files it checked for a torn tail.  Stops the program
 // (FatalError) when a packet file cannot be opened or written; a packet
-// that cannot be written whole is cut back out of its file.
+// that cannot be written whole is cut back out of its file.  `staged` is
+// the body's size as it was written to `tmp`, when known (-1 otherwise):
+// the body is then read as that many bytes.
 void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
-                  drell::PacketFileMemory& packet_files);
+                  drell::PacketFileMemory& packet_files, std::int64_t staged = -1);
 
 }  // namespace tolvan

@@ -24,6 +24,7 @@ void ArticleStager::body_line(std::string_view line) {
 
 void ArticleStager::end_body(const ArticleHeader& header) {
   if (!tmp_.writer->close()) cannot_write();
+  const std::int64_t in_file = tmp_.writer->size();  // every byte staged, line ends as CR LF
   tmp_.writer.reset();
   if (staged_ > drell::kMaxBody) {
     dos::print("Message too big, skipping.\n");
@@ -31,7 +32,7 @@ void ArticleStager::end_body(const ArticleHeader& header) {
   }
   auto body = dos::BinaryFile::open_made(tmp_.host);
   if (!body) cannot_open();
-  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files);
+  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files, in_file);
   body.reset();
   st_.temp.remove(tmp_);
 }

@@ -215,4 +215,31 @@ TEST_F(ArticlePost, CollectedPacketFileIsFlushedThroughItsDescriptor) {
   EXPECT_FALSE(file_exists(gateway.netdir + "P1.NET"));
 }
 
+// The body is read as the size it was staged with when that is given, and
+// as the file holds it otherwise; the packets are the same.
+TEST_F(ArticlePost, TheStagedSizeReadsTheSameBody) {
+  map("5 comp.a\n");
+  article.newsgroups = {"comp.a"};
+  for (std::size_t size : {0u, 1u, 2000u, 32000u}) {
+    std::string body;
+    for (std::size_t i = 0; i < size; ++i) body.push_back(static_cast<char>('a' + i % 26));
+    std::string packets_by_size[2];
+    for (int given = 0; given < 2; ++given) {
+      ::unlink((gateway.netdir + "P1.NET").c_str());
+      write_file(dir / "TMP0.$$$", body);
+      auto tmp = dos::BinaryFile::open_read(dir / "TMP0.$$$");
+      before = dos::now();
+      test_support::printed([&] {
+        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files,
+                             given ? static_cast<std::int64_t>(size) : -1);
+      });
+      after = dos::now();
+      auto run = packets("P1.NET", &packets_by_size[given]);
+      ASSERT_EQ(run.packets.size(), 1u) << size;
+      EXPECT_EQ(run.packets[0].body, body) << size;
+    }
+    EXPECT_EQ(packets_by_size[0], packets_by_size[1]) << size;
+  }
+}
+
 }  // namespace
