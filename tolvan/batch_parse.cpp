@@ -9,6 +9,12 @@
 namespace tolvan {
 namespace {
 
+// is_rnews_line, most lines told apart by their first character: '#' has
+// no letter case, so a line that does not begin with it is no separator.
+bool starts_article(std::string_view line) {
+  return !line.empty() && line[0] == drell::kRnews[0] && drell::is_rnews_line(line);
+}
+
 // The value of a header line: the line from `offset` (one character after
 // the colon), without its line end, as much as the field takes; put into
 // `field` in place, which keeps its buffer from article to article.
@@ -42,7 +48,7 @@ long count_articles(dos::TextReader& batch) {
   // The line as read, not cut at a NUL: "#! rnews" holds no NUL, so a line
   // begins with it exactly when its text up to any NUL does.
   while (batch.next_line(raw, kBatchLineLimit)) {
-    if (drell::is_rnews_line(raw)) ++count;
+    if (starts_article(raw)) ++count;
   }
   return count;
 }
@@ -79,7 +85,7 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
     }
     sink.begin_body();
     while (batch.next_line(raw, kBatchLineLimit)) {
-      if (drell::is_rnews_line(raw)) break;  // as in count_articles
+      if (starts_article(raw)) break;  // as in count_articles
       sink.body_line(drell::c_text(raw));
     }
     if (batch.failed()) return false;
