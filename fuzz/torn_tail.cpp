@@ -6,8 +6,9 @@
 // is called torn exactly when it is the plausible start of one more packet
 // (at least 10 bytes, every whole field plausible, shorter than announced);
 // a scan that starts at a packet boundary of the run comes to the same
-// end, reads nothing outside the file and only headers; a healed file has
-// no torn tail and splits into whole packets.
+// end, reads nothing outside the file and only headers; the buffered walk
+// gives what the walk header by header gives; a healed file has no torn
+// tail and splits into whole packets.
 //
 // Checked on the open: a torn tail is cut away and nothing else is
 // touched; two packets appended through two opens that share what the run
@@ -102,6 +103,32 @@ void check_rule(std::string_view file) {
     std::size_t headers = 0;
     for (std::uint64_t b : starts) headers += b >= from ? 1 : 0;
     fuzz::check(reads <= headers + 1, "a scan that reads more than the headers");
+  }
+
+  // The buffered walk comes to the same result from the same starts, for
+  // windows around the input's own packet sizes, and reads nothing outside
+  // the unchecked part of the file.
+  for (std::size_t window : {std::size_t{24}, std::size_t{61}, std::size_t{500}, drell::kTailWindow}) {
+    for (std::uint64_t from : froms) {
+      drell::TailScan plain;
+      std::size_t reads = 0;
+      plain = scan_from(file, from, reads);
+      drell::TailScan b;
+      const bool ok = drell::scan_tail_buffered(
+          from, file.size(),
+          [&](std::uint64_t offset, char* data, std::size_t n) {
+            fuzz::check(offset >= std::min<std::uint64_t>(from, file.size()) && n <= window &&
+                            n <= file.size() && offset <= file.size() - n,
+                        "a buffered read outside the unchecked part of the file, or past its window");
+            std::memcpy(data, file.data() + offset, n);
+            return true;
+          },
+          b, window);
+      fuzz::check(ok && b.whole_end == plain.whole_end && b.torn == plain.torn &&
+                      b.last_header_at == plain.last_header_at &&
+                      (b.last_header_at < 0 || b.last_header == plain.last_header),
+                  "the buffered walk differs from the walk header by header");
+    }
   }
 
   // Healed, the file has no torn tail and is whole up to what follows it.
