@@ -2,7 +2,8 @@
 // that reads it line by line.  The input's first line is the newsgroup, the
 // rest is written as NEWS.LST in a private program directory.
 //
-// Checked: both give the same subtype and print the same messages.
+// Checked: both give the same subtype and print the same messages, and the
+// search decides the same at every width.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "common/fatal.h"
 #include "fuzz/fuzz_support.h"
 #include "tolvan/newsgroup_map.h"
+#include "tolvan/newsgroup_map_scan.h"
 
 namespace {
 
@@ -59,5 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lookup_printing([&] { return tolvan::find_subtype_by_lines(path, newsgroup); }, lines_out);
   fuzz::check(fast == lines, "the search and the lines give different subtypes");
   fuzz::check(fast_out == lines_out, "the search and the lines print different messages");
+
+  // The search of the map as one read decides the same at every width.
+  const tolvan::WantedGroup group(newsgroup);
+  const tolvan::MapScan widest = tolvan::scan_map(map, group);
+  for (tolvan::ScanWidth width : {tolvan::ScanWidth::k16, tolvan::ScanWidth::kBytes}) {
+    const tolvan::MapScan scan = tolvan::scan_map(map, group, width);
+    fuzz::check(scan.found == widest.found, "the widths of the search differ in what they find");
+    fuzz::check(scan.found ? scan.subtype == widest.subtype : scan.resume == widest.resume,
+                "the widths of the search differ in what they give");
+  }
   return 0;
 }

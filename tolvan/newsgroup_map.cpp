@@ -46,7 +46,8 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 }  // namespace
 
 std::string find_subtype(const std::string& path, std::string_view newsgroup) {
-  const std::string name = path + "NEWS.LST";
+  static std::string name;  // built afresh in one buffer for every lookup
+  name.assign(path).append("NEWS.LST");
   auto map = open_map(name, newsgroup);
   if (!map) return "NONE";
   const WantedGroup group(newsgroup);

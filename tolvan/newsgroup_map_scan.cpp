@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "platform/ascii.h"
 #include "tolvan/newsgroup_map.h"
@@ -184,31 +187,40 @@ bool scannable(std::string_view name) {
   return !name.empty();
 }
 
-}  // namespace
+// The stops and candidates of one block of offsets from `base` on, bit i
+// for base + i, looked at in the order of their offsets; true when that
+// decides the scan.
+bool take_events(const char* d, std::size_t base, unsigned events, unsigned stops, const WantedGroup& group,
+                 MapScan& scan) {
+  for (; events != 0; events &= events - 1) {
+    const unsigned bit = static_cast<unsigned>(std::countr_zero(events));
+    if ((stops >> bit & 1U) != 0) {
+      scan = hand_over(line_start(d, base + bit));
+      return true;
+    }
+    if (look_at(d, base + bit, group, scan)) return true;
+  }
+  return false;
+}
 
-MapScan scan_map(std::string_view bytes, const WantedGroup& group) {
-  if (!scannable(group.name())) return hand_over(0);
-  const char* d = bytes.data();
-  const std::size_t size = bytes.size();
-  const std::size_t n = group.size();
-  const char first = static_cast<char>(group.name().front() | kCaseBit);
-  const char last = static_cast<char>(group.name().back() | kCaseBit);
-  MapScan scan;
-  std::size_t i = 0;
+// The searches of a block of offsets at a time, from `at` on for as long as
+// their loads stay within the bytes: a stop wherever a CR is not followed
+// by an LF and at a Ctrl-Z, a candidate wherever the first, the last and
+// the probe byte pass the filter.  True when that decides the scan; else
+// `at` is the first offset not looked at.
 #if defined(__SSE2__)
-  // Sixteen offsets at a time: a stop wherever a CR is not followed by an
-  // LF and at a Ctrl-Z, a candidate wherever the first, the last and the
-  // probe byte pass the filter; both looked at in the order of their
-  // offsets.  The loads reach `reach` bytes from the first offset.
-  const std::size_t reach = n + 15 > 17 ? n + 15 : 17;
-  const std::size_t k = group.probe();  // 0: the first byte again
+bool scan_16(const char* d, std::size_t size, const WantedGroup& group, std::size_t& at, MapScan& scan) {
+  const std::size_t n = group.size();
+  const std::size_t k = group.probe();
+  const std::size_t reach = n + 15 > 17 ? n + 15 : 17;  // bytes the loads take from the block's start
   const __m128i case_bit = _mm_set1_epi8(kCaseBit);
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const __m128i want_first = _mm_set1_epi8(first);
-  const __m128i want_last = _mm_set1_epi8(last);
+  const __m128i want_first = _mm_set1_epi8(static_cast<char>(group.name().front() | kCaseBit));
+  const __m128i want_last = _mm_set1_epi8(static_cast<char>(group.name().back() | kCaseBit));
   const __m128i want_probe = _mm_set1_epi8(static_cast<char>(group.name()[k] | kCaseBit));
+  std::size_t i = at;
   for (; i + reach <= size; i += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i + 1));
@@ -219,16 +231,75 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group) {
     const __m128i ends = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, case_bit), want_first),
                                        _mm_cmpeq_epi8(_mm_or_si128(tail, case_bit), want_last));
     const __m128i candidates = _mm_and_si128(ends, _mm_cmpeq_epi8(_mm_or_si128(inner, case_bit), want_probe));
-    unsigned events = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, candidates)));
-    if (events == 0) continue;
-    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    for (; events != 0; events &= events - 1) {
-      const unsigned bit = static_cast<unsigned>(std::countr_zero(events));
-      if ((stop >> bit & 1U) != 0) return hand_over(line_start(d, i + bit));
-      if (look_at(d, i + bit, group, scan)) return scan;
+    const unsigned events = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stops, candidates)));
+    if (events != 0 &&
+        take_events(d, i, events, static_cast<unsigned>(_mm_movemask_epi8(stops)), group, scan)) {
+      return true;
     }
   }
+  at = i;
+  return false;
+}
 #endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOLVAN_SCAN_32 1
+// The same, 32 offsets at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) bool scan_32(const char* d, std::size_t size, const WantedGroup& group,
+                                             std::size_t& at, MapScan& scan) {
+  const std::size_t n = group.size();
+  const std::size_t k = group.probe();
+  const std::size_t reach = n + 31 > 33 ? n + 31 : 33;
+  const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
+  const __m256i want_first = _mm256_set1_epi8(static_cast<char>(group.name().front() | kCaseBit));
+  const __m256i want_last = _mm256_set1_epi8(static_cast<char>(group.name().back() | kCaseBit));
+  const __m256i want_probe = _mm256_set1_epi8(static_cast<char>(group.name()[k] | kCaseBit));
+  std::size_t i = at;
+  for (; i + reach <= size; i += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 1));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + n - 1));
+    const __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + k));
+    const __m256i stops =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr)),
+                        _mm256_cmpeq_epi8(here, ctrl_z));
+    const __m256i ends = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, case_bit), want_first),
+                                          _mm256_cmpeq_epi8(_mm256_or_si256(tail, case_bit), want_last));
+    const __m256i candidates =
+        _mm256_and_si256(ends, _mm256_cmpeq_epi8(_mm256_or_si256(inner, case_bit), want_probe));
+    const unsigned events = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(stops, candidates)));
+    if (events != 0 &&
+        take_events(d, i, events, static_cast<unsigned>(_mm256_movemask_epi8(stops)), group, scan)) {
+      return true;
+    }
+  }
+  at = i;
+  return false;
+}
+#endif
+
+}  // namespace
+
+MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth width) {
+  if (!scannable(group.name())) return hand_over(0);
+  const char* d = bytes.data();
+  const std::size_t size = bytes.size();
+  const std::size_t n = group.size();
+  MapScan scan;
+  std::size_t i = 0;
+#if defined(TOLVAN_SCAN_32)
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  if (width == ScanWidth::kWidest && has_avx2 && scan_32(d, size, group, i, scan)) return scan;
+#endif
+#if defined(__SSE2__)
+  if (width != ScanWidth::kBytes && scan_16(d, size, group, i, scan)) return scan;
+#endif
+  // The rest a byte at a time.
+  const char first = static_cast<char>(group.name().front() | kCaseBit);
+  const char last = static_cast<char>(group.name().back() | kCaseBit);
   for (; i < size; ++i) {
     // The last byte's CR is left to the line-by-line reading with its line.
     if ((d[i] == kCr && i + 1 < size && d[i + 1] != kLf) || d[i] == kCtrlZ)

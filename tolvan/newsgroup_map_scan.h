@@ -45,8 +45,12 @@ struct MapScan {
   std::size_t resume = 0;
 };
 
+// How many offsets the scan looks at a time: as many as the processor
+// allows, or fewer (the tests hold every width to the same result).
+enum class ScanWidth { kWidest, k16, kBytes };
+
 // Scans `bytes`, the start of a map as read from the file (CR bytes kept,
 // a Ctrl-Z still to end it), for the first line that serves the newsgroup.
-MapScan scan_map(std::string_view bytes, const WantedGroup& group);
+MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth width = ScanWidth::kWidest);
 
 }  // namespace tolvan

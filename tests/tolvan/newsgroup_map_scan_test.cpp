@@ -61,6 +61,21 @@ struct ScanCase {
   std::string out = "";
 };
 
+const tolvan::ScanWidth kWidths[] = {tolvan::ScanWidth::kWidest, tolvan::ScanWidth::k16,
+                                     tolvan::ScanWidth::kBytes};
+
+// The search of `bytes` decides the same at every width.
+void expect_same_at_every_width(const std::string& bytes, const std::string& group) {
+  const tolvan::WantedGroup wanted(group);
+  const tolvan::MapScan widest = tolvan::scan_map(bytes, wanted);
+  for (tolvan::ScanWidth width : kWidths) {
+    const tolvan::MapScan scan = tolvan::scan_map(bytes, wanted, width);
+    EXPECT_EQ(scan.found, widest.found) << static_cast<int>(width);
+    EXPECT_EQ(scan.found ? scan.subtype : "", widest.found ? widest.subtype : "") << static_cast<int>(width);
+    EXPECT_EQ(scan.found ? 0 : scan.resume, widest.found ? 0 : widest.resume) << static_cast<int>(width);
+  }
+}
+
 std::string long_map(std::size_t lines) {
   std::string map;
   for (std::size_t i = 0; i < lines; ++i)
@@ -146,12 +161,14 @@ TEST_F(MapScanTest, Cases) {
     SCOPED_TRACE(c.what);
     const Lookup got = both(c.map, c.group);
     EXPECT_EQ(got, (Lookup{c.subtype, c.out}));
-    // What the search makes of the first read.
+    // What the search makes of the first read, at every width.
     const std::string first = c.map.substr(0, 65536);
-    const tolvan::MapScan scan = tolvan::scan_map(first, tolvan::WantedGroup(c.group));
-    EXPECT_EQ(scan.found, c.decides == Decides::kItself);
-    if (!scan.found) {
-      EXPECT_EQ(scan.resume, c.resume);
+    for (tolvan::ScanWidth width : kWidths) {
+      const tolvan::MapScan scan = tolvan::scan_map(first, tolvan::WantedGroup(c.group), width);
+      EXPECT_EQ(scan.found, c.decides == Decides::kItself) << static_cast<int>(width);
+      if (!scan.found) {
+        EXPECT_EQ(scan.resume, c.resume) << static_cast<int>(width);
+      }
     }
   }
 }
@@ -177,6 +194,27 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnDrawnMaps) {
     do {
       group = text(4);
     } while (group.find_first_of(std::string("\r\n", 2)) != std::string::npos && draw() % 4 != 0);
+    both(map, group);
+    expect_same_at_every_width(map, group);
+    if (HasFailure()) break;
+  }
+}
+
+// Maps of many entries, so that the blocks of the search meet entries,
+// stray CRs and Ctrl-Zs at every offset: every width decides the same, and
+// as the lines do.
+TEST_F(MapScanTest, EveryWidthAgreesOnLongMaps) {
+  std::mt19937 draw(1222);
+  for (int round = 0; round < 400; ++round) {
+    std::string map;
+    const std::size_t lines = 1 + draw() % 60;
+    for (std::size_t l = 0; l < lines; ++l) {
+      map.append(std::to_string(draw() % 20)).append(1 + draw() % 3, ' ').append("grp.");
+      map.append(std::to_string(draw() % 30)).append(draw() % 4 == 0 ? " ; note\r\n" : "\r\n");
+    }
+    if (draw() % 3 == 0) map.insert(draw() % map.size(), 1, draw() % 2 == 0 ? '\r' : '\x1a');
+    const std::string group = std::string("GRP.").append(std::to_string(draw() % 40));
+    expect_same_at_every_width(map, group);
     both(map, group);
     if (HasFailure()) break;
   }
