@@ -17,8 +17,10 @@ bool remove_file(std::string_view name) {
 }
 
 bool delete_file(std::string_view name, FileCalls& calls) {
-  std::string host = resolve(name);
-  return calls.unlink(host.c_str()) == 0 || errno == ENOENT;
+  // Unlinked where the name most likely is: one call when it is there.
+  std::string host;
+  return on_resolved(name, host, [&calls](const std::string& h) { return calls.unlink(h.c_str()); }) == 0 ||
+         errno == ENOENT;
 }
 
 bool is_directory(std::string_view name) { return !name.empty() && host_is_directory(resolve(name)); }
