@@ -59,6 +59,11 @@ namespace {
 
 // Appends the bytes of [p, p + n) to `out`, every CR dropped.
 void append_without_cr(std::string& out, const char* p, std::size_t n) {
+  // Most text (a news batch) holds no CR at all: it is copied whole.
+  if (std::memchr(p, kCr, n) == nullptr) {
+    out.append(p, n);
+    return;
+  }
   const std::size_t kept = out.size();
   out.resize(kept + n);
   char* o = out.data() + kept;

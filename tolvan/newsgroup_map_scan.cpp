@@ -37,9 +37,14 @@ std::uint64_t word_at(const char* p) {
 // other than '.' and '-', digits), up to 3 for the common letters and the
 // dots and dashes that every name holds.
 int rarity(char c) {
+  constexpr std::uint32_t kRareLetters = [] {
+    std::uint32_t bits = 0;
+    for (char r : std::string_view("bfgjkqvwxyz")) bits |= 1U << (r - 'a');
+    return bits;
+  }();
   const char l = ascii::lower(c);
   if (l >= '0' && l <= '9') return 0;
-  if (l >= 'a' && l <= 'z') return std::string_view("bfgjkqvwxyz").find(l) != std::string_view::npos ? 1 : 2;
+  if (l >= 'a' && l <= 'z') return (kRareLetters >> (l - 'a') & 1U) != 0 ? 1 : 2;
   return c == '.' || c == '-' ? 3 : 0;
 }
 
