@@ -114,15 +114,14 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // read never goes past an LF), and the next read starts at s.
 //
 // The rule accepts a line only where its newsgroup text, from some offset
-// c on, equals the newsgroup for n = size() bytes ignoring case.  Those n
-// bytes hold no CR and no Ctrl-Z (the newsgroup holds none, see below),
-// and with no Ctrl-Z and no stray CR before c they stand in the bytes as
-// they are read: c is a candidate, an offset where the bytes equal the
-// newsgroup.  The filter on
-// the first, the last and the probe byte with the case bit set passes over
-// no candidate.  The scan looks at every candidate in order, and at every CR
-// and Ctrl-Z before it first.  For a candidate c in the line that starts at s (after
-// the last LF before c):
+// c on, equals the newsgroup for n = size() bytes ignoring case.  For a
+// newsgroup that holds no CR, LF or Ctrl-Z, those n bytes hold none
+// either, and with no Ctrl-Z and no stray CR before c they stand in the
+// bytes as read: c is a candidate, an offset where the bytes equal the
+// newsgroup.  The filter on the first, the last and the probe byte with
+// the case bit set passes over no candidate.  The scan looks at every
+// candidate in order, and at every CR and Ctrl-Z before it first.  For a
+// candidate c in the line that starts at s (after the last LF before c):
 //
 // - When c + n - s <= kMapLineLimit, the first read of the line holds the
 //   bytes [s, c + n), and the rule decides on them as on that read: it
