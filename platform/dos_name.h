@@ -10,7 +10,10 @@
 // Resolution pays once: a directory resolved is remembered for the rest of
 // the run and used from then on without a call, so a name in it that exists
 // as spelled costs one call.  Files and names that did not resolve are
-// never remembered, since files come and go.
+// never remembered, since files come and go.  A component that is not
+// there as spelled is looked up in its directory by the cheaper of two
+// equal ways (platform/dos_entry.h): reading the directory, or trying the
+// component's other spellings where the directory is big.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,37 @@ TEST(FindEntry, ACountOutOfDateChangesNoAnswer) {
   EXPECT_EQ(describe(dos::find_entry(d, "p1.net")), "found P1.Net (directory)");
   EXPECT_EQ(describe(dos::find_entry(d, "P401.NET")), "found P401.net");
   dos::forget_entry_counts();
+}
+
+// A name opened in a directory of many packet files, as a long news run
+// opens them: once the directory is counted the spellings are tried, and
+// they find what the reading found.
+TEST(FindEntry, NamesInABigDirectoryResolveAsBefore) {
+  TempDir dir;
+  const std::string d = dir / "net/";
+  for (int i = 1; i <= 300; ++i) write_file(d + "P" + std::to_string(i) + ".NET", "");
+  write_file(d + "p301.net", "");
+  write_file(d + "P301.net", "");
+  dos::forget_resolved_directories();
+  auto opened = [](const std::string& name) {
+    std::string host;
+    const int rc = dos::on_resolved(name, host, [](const std::string& h) {
+      if (test_support::file_exists(h)) return 0;
+      errno = ENOENT;
+      return -1;
+    });
+    return (rc == 0 ? "found " : "none ") + host;
+  };
+  EXPECT_EQ(opened(dir / "NET/P302.NET"), "none " + d + "P302.NET");  // read: 302 entries
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(opened(dir / "NET/P301.NET"), "found " + d + "P301.net");
+    EXPECT_EQ(opened(dir / "NET/p301.NET"), "found " + d + "P301.net");
+    EXPECT_EQ(opened(dir / "NET/p301.net"), "found " + d + "p301.net");
+    EXPECT_EQ(opened(dir / "NET/P302.NET"), "none " + d + "P302.NET");
+    EXPECT_EQ(opened(dir / "NET/p25.net"), "found " + d + "P25.NET");
+    dos::forget_entry_counts();
+  }
+  dos::forget_resolved_directories();
 }
 
 TEST(SpellingCount, TwoToTheNumberOfLetters) {
