@@ -23,15 +23,29 @@ SpareBuffer& spare() {
   return buffer;
 }
 
+// Opens an existing file for appending.  A file this user may write but
+// not read (a log, say) is still appended to; only reading it back
+// (read_at) fails then.  -1 with errno on failure.
+int open_existing(const std::string& host) {
+  int fd = ::open(host.c_str(), kAppend);
+  if (fd < 0 && errno == EACCES) fd = ::open(host.c_str(), (kAppend & ~O_RDWR) | O_WRONLY);
+  return fd;
+}
+
+// Creates `host`, which an open has just found missing; opens it after all
+// when another program creates it first.
 int open_or_create(const std::string& host, bool& created) {
-  for (;;) {
-    int fd = ::open(host.c_str(), kAppend);
-    // A file this user may write but not read (a log, say) is still
-    // appended to; only reading it back (read_at) fails then.
-    if (fd < 0 && errno == EACCES) fd = ::open(host.c_str(), (kAppend & ~O_RDWR) | O_WRONLY);
-    if (fd >= 0 || errno != ENOENT) {
-      created = false;
-      return fd;
+  // The open that found the name missing is not made again straight away:
+  // the exclusive create tells a file that has come meanwhile (EEXIST), and
+  // only then is it opened.
+  for (bool just_missed = true;; just_missed = false) {
+    int fd;
+    if (!just_missed) {
+      fd = open_existing(host);
+      if (fd >= 0 || errno != ENOENT) {
+        created = false;
+        return fd;
+      }
     }
     fd = ::open(host.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) {
@@ -55,7 +69,7 @@ int open_or_create(const std::string& host, bool& created) {
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
   std::string host;
   bool created = false;
-  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), kAppend); });
+  int fd = on_resolved(name, host, [](const std::string& h) { return open_existing(h); });
   if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
   if (fd < 0) return nullptr;
   struct stat st;
