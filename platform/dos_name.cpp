@@ -11,11 +11,55 @@
 namespace dos {
 namespace {
 
+// Looks a directory part up by any text, without making a string of it.
+struct PartHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+using DirectoryCache = std::unordered_map<std::string, std::string, PartHash, std::equal_to<>>;
+
 // DOS-style directory parts (with '/' separators, ending in '/') and the
 // host directories they resolved to.
-std::unordered_map<std::string, std::string>& directory_cache() {
-  static std::unordered_map<std::string, std::string> cache;
+DirectoryCache& directory_cache() {
+  static DirectoryCache cache;
   return cache;
+}
+
+// The directories that the last few names were found in, so that a run
+// that works in a handful of directories finds each without hashing its
+// name.  They point into the cache, whose entries stay where they are until
+// it is cleared; only entries of the cache are held, so a hit here is the
+// entry the cache itself would find.
+struct RecentDirectory {
+  const std::string* part = nullptr;
+  const std::string* host = nullptr;
+};
+constexpr std::size_t kRecent = 4;
+RecentDirectory recent[kRecent];
+std::size_t next_recent = 0;
+
+void forget_recent() {
+  for (RecentDirectory& r : recent) r = RecentDirectory{};
+  next_recent = 0;
+}
+
+// The host directory that the directory part `dir` is remembered as, or
+// nullptr.
+const std::string* known_directory(std::string_view dir) {
+  for (const RecentDirectory& r : recent) {
+    if (r.part != nullptr && *r.part == dir) return r.host;
+  }
+  auto& cache = directory_cache();
+  auto it = cache.find(dir);
+  if (it == cache.end()) return nullptr;
+  recent[next_recent] = RecentDirectory{&it->first, &it->second};
+  next_recent = (next_recent + 1) % kRecent;
+  return &it->second;
+}
+
+bool is_dot_or_empty(std::string_view component) {
+  return component.empty() || component == "." || component == "..";
 }
 
 bool exists(const std::string& host) {
@@ -57,7 +101,7 @@ std::string resolve_slashed_directory(const std::string& dir) {
       known = dir[0] == '/' ? 0 : std::string::npos;
       break;
     }
-    if (auto it = cache.find(dir.substr(0, known + 1)); it != cache.end()) {
+    if (auto it = cache.find(std::string_view(dir).substr(0, known + 1)); it != cache.end()) {
       host = it->second;
       break;
     }
@@ -121,44 +165,57 @@ std::string resolve(std::string_view name) {
   return host + match_entry(host, component);
 }
 
-int on_resolved(std::string_view name, std::string& host,
-                const std::function<int(const std::string&)>& call) {
-  std::string s = with_slashes(name);
-  std::string::size_type slash = last_slash(s);
-  std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
-  std::string component = slash == std::string::npos ? s : s.substr(slash + 1);
-  auto& cache = directory_cache();
-  auto it = slash == std::string::npos ? cache.end() : cache.find(dir);
-  const bool known = it != cache.end();
-  host = known ? it->second + component : s;
+int on_resolved(std::string_view name, std::string& host, PathCall call) {
+  // The name as it is unless it holds a backslash: most names are built
+  // with forward slashes and need no copy.
+  std::string slashed;
+  std::string_view s = name;
+  if (name.find('\\') != std::string_view::npos) {
+    slashed = with_slashes(name);
+    s = slashed;
+  }
+  const std::string_view::size_type slash = s.empty() ? std::string_view::npos : s.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? std::string_view() : s.substr(0, slash + 1);
+  const std::string_view component = slash == std::string_view::npos ? s : s.substr(slash + 1);
+  const std::string* const known_host = slash == std::string_view::npos ? nullptr : known_directory(dir);
+  const bool known = known_host != nullptr;
+  if (known) {
+    host.assign(*known_host);
+    host.append(component);
+  } else {
+    host.assign(s);
+  }
   int rc = call(host);
   if (rc >= 0) {
-    if (!known && !dir.empty()) cache.emplace(dir, dir);  // found through its spelling
+    // Found through its spelling: the directory is there as spelled.
+    if (!known && !dir.empty()) directory_cache().emplace(std::string(dir), std::string(dir));
     return rc;
   }
   const int failure = errno;
   if (failure != ENOENT && failure != ENOTDIR) return rc;
   // The directory, resolved; the name as spelled in it was just tried
   // unless the directory resolved to another spelling.
-  std::string host_dir = known ? it->second : resolve_slashed_directory(dir);
+  const std::string host_dir = known ? *known_host : resolve_slashed_directory(std::string(dir));
   if (!known && host_dir != dir) {
-    host = host_dir + component;
+    host.assign(host_dir);
+    host.append(component);
     rc = call(host);
     if (rc >= 0 || (errno != ENOENT && errno != ENOTDIR)) return rc;
   }
-  std::string entry = component.empty() || component == "." || component == ".."
-                          ? component
-                          : find_entry(host_dir, component).name;
+  const std::string entry =
+      is_dot_or_empty(component) ? std::string(component) : find_entry(host_dir, std::string(component)).name;
+  host.assign(host_dir);
   if (entry == component) {
-    host = host_dir + component;
+    host.append(component);
     errno = failure;
     return -1;
   }
-  host = host_dir + entry;
+  host.append(entry);
   return call(host);
 }
 
 void forget_resolved_directories() {
+  forget_recent();
   directory_cache().clear();
   forget_entry_counts();
 }

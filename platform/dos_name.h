@@ -16,11 +16,32 @@
 // component's other spellings where the directory is big.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace dos {
+
+// A call made on a host path (an open, an unlink, ...), borrowed for the
+// length of one resolution: it refers to the caller's callable and neither
+// copies nor owns it, so passing a lambda costs no allocation.
+class PathCall {
+ public:
+  template <typename F,
+            typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, PathCall> &&
+                                        std::is_invocable_r_v<int, F&, const std::string&>>>
+  PathCall(F&& f)  // NOLINT: converts from any callable, as std::function does
+      : object_(const_cast<void*>(static_cast<const void*>(&f))),
+        call_([](void* o, const std::string& host) -> int {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(host);
+        }) {}
+
+  int operator()(const std::string& host) const { return call_(object_, host); }
+
+ private:
+  void* object_;
+  int (*call_)(void*, const std::string&);
+};
 
 // The host path for a DOS-style name.
 std::string resolve(std::string_view name);
@@ -36,7 +57,7 @@ std::string resolve_directory(std::string_view dir);
 // full, and `call` made again on the path found, if it is another.  Gives
 // the result of the last call, with its errno; `host` is the path it was
 // made on.
-int on_resolved(std::string_view name, std::string& host, const std::function<int(const std::string&)>& call);
+int on_resolved(std::string_view name, std::string& host, PathCall call);
 
 // Forgets every remembered directory (for tests that rebuild trees).
 void forget_resolved_directories();

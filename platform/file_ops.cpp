@@ -10,15 +10,24 @@
 
 namespace dos {
 
+namespace {
+// The host path of a file deleted, kept from call to call so that a run
+// deleting a file per article builds each path without an allocation.
+std::string& deleted_path() {
+  thread_local std::string path;
+  return path;
+}
+}  // namespace
+
 bool remove_file(std::string_view name) {
-  std::string host;
+  std::string& host = deleted_path();
   return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) ==
          0;
 }
 
 bool delete_file(std::string_view name, FileCalls& calls) {
   // Unlinked where the name most likely is: one call when it is there.
-  std::string host;
+  std::string& host = deleted_path();
   return on_resolved(name, host, [&calls](const std::string& h) { return calls.unlink(h.c_str()); }) == 0 ||
          errno == ENOENT;
 }

@@ -50,20 +50,49 @@ bool TextWriter::flush() {
   return ok_;
 }
 
-bool TextWriter::write(std::string_view text) {
-  if (!ok_) return false;
-  const std::size_t room = 2 * text.size();
+void TextWriter::make_room(std::size_t room) {
   if (buffer_.size() - used_ < room) {
     // Grown as a text grows, to twice its size at least: the buffer ends up
     // as large as the largest run of text between two flushes needs.
     const std::size_t twice = 2 * buffer_.size();
     buffer_.resize(used_ + room > twice ? used_ + room : twice);
   }
-  char* at = buffer_.data() + used_;
-  const std::size_t added = static_cast<std::size_t>(put_dos_text(at, text) - at);
+}
+
+void TextWriter::added(std::size_t added) {
   used_ += added;
   written_ += static_cast<std::int64_t>(added);
   if (used_ >= kFlushAt) flush();
+}
+
+bool TextWriter::write(std::string_view text) {
+  if (!ok_) return false;
+  make_room(2 * text.size());
+  char* at = buffer_.data() + used_;
+  added(static_cast<std::size_t>(put_dos_text(at, text) - at));
+  return ok_;
+}
+
+bool TextWriter::write_line(std::string_view line) {
+  if (!ok_) return false;
+  // A line holds no LF before its last byte, so put_dos_text would copy
+  // all of it but a last LF in one run and turn that LF into CR LF: the
+  // same bytes as here.
+  const std::size_t n = line.size();
+  if (buffer_.size() - used_ < n + 1) [[unlikely]] make_room(n + 1);
+  char* at = buffer_.data() + used_;
+  std::size_t put = n;
+  if (n > 0 && line[n - 1] == '\n') {
+    std::memcpy(at, line.data(), n - 1);
+    at[n - 1] = '\r';
+    at[n] = '\n';
+    put = n + 1;
+  } else if (n > 0) {
+    std::memcpy(at, line.data(), n);
+  }
+  used_ += put;
+  written_ += static_cast<std::int64_t>(put);
+  if (used_ >= kFlushAt) [[unlikely]] flush();
   return ok_;
 }
 

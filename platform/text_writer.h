@@ -27,6 +27,10 @@ class TextWriter {
 
   // Writes the text in DOS form.  False once a write has failed.
   bool write(std::string_view text);
+  // The same for one line as a text reader gives it: an LF, if the line
+  // has one, only as its last byte.  Equal to write() for such a line, and
+  // cheaper: the line is copied whole without a search for LF bytes.
+  bool write_line(std::string_view line);
   // The bytes written so far, as they stand in the file (filesize).
   std::int64_t size() const { return written_; }
   // Writes what is buffered and closes the file; false on any failure.
@@ -35,6 +39,10 @@ class TextWriter {
  private:
   explicit TextWriter(int fd);
   bool flush();
+  // Room for `room` more bytes after the first `used_`.
+  void make_room(std::size_t room);
+  // Counts `added` bytes put in place, flushing when the buffer is full.
+  void added(std::size_t added);
 
   int fd_;
   bool ok_ = true;

@@ -18,7 +18,8 @@ void ArticleStager::begin_body() {
 void ArticleStager::body_line(std::string_view line) {
   // Once the body is over the limit its article is skipped, so the rest
   // of it is only counted, not written.
-  if (staged_ <= drell::kMaxBody && !tmp_.writer->write(line)) cannot_write();
+  // A body line is a line as read: an LF only at its end.
+  if (staged_ <= drell::kMaxBody && !tmp_.writer->write_line(line)) cannot_write();
   staged_ += static_cast<std::int64_t>(line.size()) + (!line.empty() && line.back() == '\n' ? 1 : 0);
 }
 

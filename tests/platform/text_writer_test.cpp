@@ -136,4 +136,35 @@ TEST(ToDosText, TheRunsCopiedGiveTheRule) {
   EXPECT_EQ(read_file(dir / "T"), expected_file);
 }
 
+// A line as a reader gives it (an LF only as its last byte) is written by
+// write_line as write() writes it: lines of every mix and length, many to
+// a file, past the buffer's flushes and its growth.
+TEST(TextWriter, WriteLineWritesALineAsWriteDoes) {
+  const std::string table[] = {"", "\n", "a\n", "no line end", "\r\n", "\r", std::string("nul\0\n", 5),
+                               std::string(50000, 'y') + "\n", std::string(40 * 1024 - 1, 'z') + "\n"};
+  std::vector<std::string> lines(std::begin(table), std::end(table));
+  std::mt19937 rng(8);
+  const std::string alphabet("ab\r\0", 4);
+  for (int i = 0; i < 5000; ++i) {
+    std::string line(rng() % (i % 500 == 0 ? 60000 : 120), 'x');
+    for (char& c : line) c = alphabet[rng() % alphabet.size()];
+    if (rng() % 4 != 0) line += '\n';
+    lines.push_back(line);
+  }
+  TempDir dir;
+  Outcome outcome = Outcome::kFailed;
+  auto by_line = dos::TextWriter::create_new(dir / "L", outcome);
+  auto by_text = dos::TextWriter::create_new(dir / "T", outcome);
+  ASSERT_NE(by_line, nullptr);
+  ASSERT_NE(by_text, nullptr);
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(by_line->write_line(line));
+    EXPECT_TRUE(by_text->write(line));
+    ASSERT_EQ(by_line->size(), by_text->size());
+  }
+  EXPECT_TRUE(by_line->close());
+  EXPECT_TRUE(by_text->close());
+  EXPECT_EQ(read_file(dir / "L"), read_file(dir / "T"));
+}
+
 }  // namespace
