@@ -1,10 +1,10 @@
 #include "tolvan/temp_name.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "common/directory_name.h"
-#include "common/format.h"
 #include "platform/ascii.h"
 #include "platform/dir_list.h"
 #include "platform/dos_name.h"
@@ -13,13 +13,27 @@
 namespace tolvan {
 namespace {
 
-// `out` set to `dir` `stem` TMPn.$$$, built in place.
+// `out` set to `dir` `stem` TMPn.$$$, n in decimal without leading zeros
+// (as %u writes it), built in place in one piece.
 void build_name(std::string& out, std::string_view dir, std::string_view stem, unsigned n) {
-  out.assign(dir);
-  out.append(stem);
-  out.append("TMP");
-  drell::append_decimal(out, n);
-  out.append(".$$$");
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[sizeof digits - ++count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  constexpr std::string_view tmp = "TMP", ext = ".$$$";
+  out.resize(dir.size() + stem.size() + tmp.size() + count + ext.size());
+  char* p = out.data();
+  auto put = [&p](const char* from, std::size_t size) {
+    if (size > 0) std::memcpy(p, from, size);
+    p += size;
+  };
+  put(dir.data(), dir.size());
+  put(stem.data(), stem.size());
+  put(tmp.data(), tmp.size());
+  put(digits + sizeof digits - count, count);
+  put(ext.data(), ext.size());
 }
 
 void build_name(std::string& out, std::string_view prefix, unsigned n) { build_name(out, prefix, {}, n); }
@@ -85,6 +99,7 @@ const std::vector<std::string>& TempNames::prefixes(const std::vector<std::strin
     candidates_ = candidates;
     prefixes_.clear();
     for (const std::string& dir : candidates) prefixes_.push_back(drell::directory_prefix(dir));
+    directories_.assign(prefixes_.size(), nullptr);
   }
   return prefixes_;
 }
@@ -98,8 +113,11 @@ TempFile TempNames::create(const std::vector<std::string>& candidates) {
 void TempNames::create(const std::vector<std::string>& candidates, TempFile& result) {
   result.writer.reset();
   result.name.clear();
-  for (const std::string& prefix : prefixes(candidates)) {
-    Directory& d = dirs_[prefix];
+  const std::vector<std::string>& all = prefixes(candidates);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::string& prefix = all[i];
+    if (directories_[i] == nullptr) directories_[i] = &dirs_[prefix];
+    Directory& d = *directories_[i];
     if (!d.known && !learn(prefix, d)) {
       // Names unknown: each is tried, a name taken in any letter case found
       // by the create itself.

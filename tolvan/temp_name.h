@@ -47,7 +47,10 @@ class TempNames {
   // Deletes an article file that create made, which frees its name.
   void remove(const TempFile& file);
   // Forgets what is known of every directory, as after the sweep.
-  void forget() { dirs_.clear(); }
+  void forget() {
+    dirs_.clear();
+    directories_.assign(directories_.size(), nullptr);
+  }
 
  private:
   struct Directory {
@@ -64,6 +67,9 @@ class TempNames {
   const std::vector<std::string>& prefixes(const std::vector<std::string>& candidates);
   std::map<std::string, Directory> dirs_;  // by prefix
   std::vector<std::string> candidates_, prefixes_;
+  // The entry of dirs_ for each of prefixes_, once looked up (entries of a
+  // map stay where they are until it is cleared).
+  std::vector<Directory*> directories_;
 };
 
 // One name, from a fresh look at the candidates.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -128,6 +129,45 @@ TEST(OnResolved, CallsOnTheResolvedPath) {
     EXPECT_EQ(rc == 0, c.found) << c.name;
     if (!c.found) {
       EXPECT_EQ(errno, ENOENT) << c.name;
+    }
+  }
+}
+
+// Names in more directories than the run keeps at hand, taken in a
+// shuffled order over and over, in trees rebuilt between rounds: each call
+// is made on the path resolve() gives, and a remembered directory costs no
+// call of its own.
+TEST(OnResolved, ManyDirectoriesInTurnAgreeWithResolve) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 3; ++round) {
+    TempDir dir;
+    const std::string& d = dir.path();
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+      const std::string sub = (round % 2 == 0 ? "dir" : "DIR") + std::to_string(i);
+      write_file(dir / (sub + "/p" + std::to_string(i) + ".net"), "");
+      names.push_back(d + "DIR" + std::to_string(i) + "/P" + std::to_string(i) + ".NET");  // found
+      names.push_back(d + "dir" + std::to_string(i) + "\\new.net");                        // missing
+    }
+    dos::forget_resolved_directories();
+    for (int turn = 0; turn < 400; ++turn) {
+      const std::string& name = names[rng() % names.size()];
+      const std::string expected = dos::resolve(name);
+      std::string host;
+      int calls = 0;
+      const int rc = dos::on_resolved(name, host, [&](const std::string& h) {
+        ++calls;
+        if (test_support::file_exists(h)) return 0;
+        errno = ENOENT;
+        return -1;
+      });
+      EXPECT_EQ(host, expected) << name;
+      EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
+      // Once resolve() has seen the directory it is remembered: one call,
+      // and a second only for a file spelled otherwise than in the name.
+      const std::string spelled = name.substr(name.find_last_of("/\\") + 1);
+      const std::string found = expected.substr(expected.rfind('/') + 1);
+      EXPECT_EQ(calls, spelled == found ? 1 : 2) << name;
     }
   }
 }

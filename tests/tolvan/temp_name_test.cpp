@@ -31,6 +31,23 @@ TEST(TempName, TakenNamesAreNeverOverwritten) {
   EXPECT_EQ(read_file(dir / "tmp1.$$$"), "one");
 }
 
+// Numbers of every width are written in decimal without leading zeros,
+// in the name as built and in the host path.
+TEST(TempNames, NumbersOfEveryWidth) {
+  test_support::TempDir dir;
+  for (int n = 0; n < 100; ++n) {
+    if (n != 7 && n != 10 && n != 42) write_file(dir / ("TMP" + std::to_string(n) + ".$$$"), "");
+  }
+  tolvan::TempNames names;
+  for (const char* expected : {"TMP7.$$$", "TMP10.$$$", "TMP42.$$$", "TMP100.$$$", "TMP101.$$$"}) {
+    const tolvan::TempFile t = names.create({dir.path()});
+    ASSERT_TRUE(t.writer) << expected;
+    EXPECT_EQ(t.name, dir / expected);
+    EXPECT_EQ(t.host, dir / expected);
+    EXPECT_TRUE(file_exists(dir / expected));
+  }
+}
+
 // The run's names follow the rule exactly: the lowest number under which
 // no file exists in any letter case, whatever the run took and freed.
 TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
