@@ -6,8 +6,37 @@
 #include "common/format.h"
 #include "common/torn_tail.h"
 #include "platform/console.h"
+#include "platform/mapped_file.h"
 
 namespace drell {
+namespace {
+
+// Walks the headers of `file` from `from` to `size` over a mapping of that
+// part of it, which costs no copy of the bytes (the header after a large
+// packet read rather than mapped); where the file cannot be mapped,
+// through reads.  False when the file could not be read, or was
+// cut short under the walk.
+bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, dos::FileCalls& calls,
+               TailScan& scan) {
+  const ReadAtFn read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
+    return file.read_at(static_cast<std::int64_t>(offset), data, n);
+  };
+  if (auto view = dos::MappedFile::map(file.descriptor(), from, size, calls)) {
+    bool read = false;
+    auto walk = [&] { read = scan_tail_mapped(view->bytes(), view->begin(), from, size, read_at, scan); };
+    switch (view->read_guarded(walk)) {
+      case dos::MappedFile::Walk::read:
+        return read;
+      case dos::MappedFile::Walk::cut_short:
+        return false;
+      case dos::MappedFile::Walk::unguarded:
+        break;
+    }
+  }
+  return scan_tail_buffered(from, size, read_at, scan);
+}
+
+}  // namespace
 
 std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
   auto it = files_.find(file.id());
@@ -52,10 +81,7 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, Packe
   if (size < 0) fail(format("Could not read %s, exiting.\n", name.c_str()));
 
   TailScan scan;
-  auto read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
-    return file->read_at(static_cast<std::int64_t>(offset), data, n);
-  };
-  if (!scan_tail_buffered(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), read_at, scan)) {
+  if (!walk_tail(*file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), calls, scan)) {
     // Nothing was written: closed as it stands.  Cut back to its size at
     // the open, a file that another program has cut short meanwhile would
     // grow back, filled with zero bytes.

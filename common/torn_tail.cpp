@@ -102,6 +102,43 @@ bool scan_tail_buffered(std::uint64_t from, std::uint64_t size, const ReadAtFn& 
   return true;
 }
 
+// Equal to scan_tail: take_header is handed the same n bytes at the same
+// offsets, taken from the bytes in memory rather than read into a buffer.
+void scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
+                      TailScan& r) {
+  r = TailScan{};
+  r.whole_end = std::max(std::min(from, size), std::min(bytes_at, size));
+  while (r.whole_end < size) {
+    const std::uint64_t left = size - r.whole_end;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+    if (!take_header(bytes + (r.whole_end - bytes_at), n, left, r)) break;
+  }
+}
+
+// Equal to scan_tail as above: a header is read at the offset where the
+// mapping holds it, and only a failed read (which scan_tail would meet
+// too, at the same header) ends the walk otherwise.
+bool scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
+                      const ReadAtFn& read_at, TailScan& r) {
+  r = TailScan{};
+  r.whole_end = std::max(std::min(from, size), std::min(bytes_at, size));
+  std::uint64_t step = 0;  // the packet last stepped over, header included
+  char h[kHeaderSize];
+  while (r.whole_end < size) {
+    const std::uint64_t at = r.whole_end;
+    const std::uint64_t left = size - at;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+    const char* p = bytes + (at - bytes_at);
+    if (step > kMappedStep) {
+      if (!read_at(at, h, n)) return false;
+      p = h;
+    }
+    if (!take_header(p, n, left, r)) break;
+    step = r.whole_end - at;
+  }
+  return true;
+}
+
 TailScan scan_tail(std::string_view file) {
   TailScan r;
   scan_tail(

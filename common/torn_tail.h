@@ -62,6 +62,26 @@ constexpr std::size_t kTailWindow = 64 * 1024;
 bool scan_tail_buffered(std::uint64_t from, std::uint64_t size, const ReadAtFn& read_at, TailScan& result,
                         std::size_t window = kTailWindow);
 
+// The same rule over a file's bytes in memory (a mapping of the file):
+// `bytes` holds the bytes from offset `bytes_at` (at most `from`) to the
+// file's end at `size`.  Only the headers from `from` on are read; nothing
+// is allocated or copied but the last header, so that a walk over a
+// mapping can be abandoned at any byte.
+void scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
+                      TailScan& result);
+
+// A packet larger than this is stepped over on a mapping by reading the
+// next header: a page of a mapping costs about what a read of a header
+// does, so headers this far apart are cheaper to read than to map.
+constexpr std::uint64_t kMappedStep = 8 * 1024;
+
+// The same over a mapping, the header after a packet larger than
+// kMappedStep read through `read_at` instead.  False when such a read
+// failed.  Nothing is allocated, so the walk can be abandoned at any byte
+// of the mapping (provided `read_at` allocates nothing).
+bool scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
+                      const ReadAtFn& read_at, TailScan& result);
+
 // The rule over the whole of a file's bytes.
 TailScan scan_tail(std::string_view file);
 

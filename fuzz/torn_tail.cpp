@@ -7,7 +7,8 @@
 // (at least 10 bytes, every whole field plausible, shorter than announced);
 // a scan that starts at a packet boundary of the run comes to the same
 // end, reads nothing outside the file and only headers; the buffered walk
-// gives what the walk header by header gives; a healed file has no torn
+// and the walk over the bytes in memory give what the walk header by
+// header gives; a healed file has no torn
 // tail and splits into whole packets.
 //
 // Checked on the open: a torn tail is cut away and nothing else is
@@ -128,6 +129,38 @@ void check_rule(std::string_view file) {
                       b.last_header_at == plain.last_header_at &&
                       (b.last_header_at < 0 || b.last_header == plain.last_header),
                   "the buffered walk differs from the walk header by header");
+    }
+  }
+
+  // The walk over the bytes in memory, held from the page at or below the
+  // start (pages of 1, 64 and 4096 bytes), comes to the same result.
+  for (std::uint64_t page : {std::uint64_t{1}, std::uint64_t{64}, std::uint64_t{4096}}) {
+    for (std::uint64_t from : froms) {
+      std::size_t reads = 0;
+      const drell::TailScan plain = scan_from(file, from, reads);
+      const std::uint64_t at = std::min<std::uint64_t>(from, file.size()) / page * page;
+      const std::string held(file.substr(static_cast<std::size_t>(at)));  // only these bytes are at hand
+      drell::TailScan m, mixed;
+      drell::scan_tail_mapped(held.data(), at, from, file.size(), m);
+      fuzz::check(m.whole_end == plain.whole_end && m.torn == plain.torn &&
+                      m.last_header_at == plain.last_header_at &&
+                      (m.last_header_at < 0 || m.last_header == plain.last_header),
+                  "the walk in memory differs from the walk header by header");
+      // Headers after large packets read, the rest taken from memory.
+      const bool ok = drell::scan_tail_mapped(
+          held.data(), at, from, file.size(),
+          [&](std::uint64_t offset, char* data, std::size_t n) {
+            fuzz::check(offset >= std::min<std::uint64_t>(from, file.size()) && n <= drell::kHeaderSize &&
+                            n <= file.size() && offset <= file.size() - n,
+                        "a read of the mapped walk outside the unchecked part of the file, or past a header");
+            std::memcpy(data, file.data() + offset, n);
+            return true;
+          },
+          mixed);
+      fuzz::check(ok && mixed.whole_end == plain.whole_end && mixed.torn == plain.torn &&
+                      mixed.last_header_at == plain.last_header_at &&
+                      (mixed.last_header_at < 0 || mixed.last_header == plain.last_header),
+                  "the mapped walk differs from the walk header by header");
     }
   }
 

@@ -57,6 +57,8 @@ class AppendFile {
   // The host path the name resolved to.
   const std::string& host_path() const { return host_; }
   FileId id() const { return id_; }
+  // The open descriptor, for mapping the file (-1 once closed).
+  int descriptor() const { return fd_; }
 
   // Reads exactly `size` bytes at `offset`; false on a read error or when
   // the file ends first.

@@ -22,6 +22,10 @@ class FileCalls {
   virtual int close(int fd);
   virtual int unlink(const char* path);
   virtual DIR* opendir(const char* path);
+  // A read-only shared mapping of `size` bytes of `fd` from `offset` (a
+  // multiple of the page size); nullptr with errno when it cannot be made.
+  virtual void* map_read(int fd, std::size_t size, off_t offset);
+  virtual int unmap(void* at, std::size_t size);
 };
 
 // The system's own calls.

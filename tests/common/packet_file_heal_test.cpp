@@ -28,13 +28,16 @@ std::string many_posts(int n) {
 }
 
 // Every one of `count` headers, one every `step` bytes from the start, lay
-// inside a read made through `calls`.
+// inside a read or a mapping made through `calls`.
 bool read_every_header(const test_support::FailingCalls& calls, std::size_t count, std::size_t step) {
   for (std::size_t i = 0; i < count; ++i) {
     const off_t at = static_cast<off_t>(i * step);
     bool read = false;
-    for (const auto& [offset, size] : calls.pread_ranges) {
-      read = read || (offset <= at && at + static_cast<off_t>(drell::kHeaderSize) <= offset + static_cast<off_t>(size));
+    for (const auto& ranges : {calls.pread_ranges, calls.map_ranges}) {
+      for (const auto& [offset, size] : ranges) {
+        read = read ||
+               (offset <= at && at + static_cast<off_t>(drell::kHeaderSize) <= offset + static_cast<off_t>(size));
+      }
     }
     if (!read) return false;
   }
@@ -110,20 +113,32 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
 }
 
 // Another program, heedless of the lock, cuts the file short at the first
-// read of the walk.
+// read of the walk, or once the file has been mapped for the walk (then
+// the walk meets the new end as a fault, or as zero bytes up to the end of
+// its page); `map` false: the file cannot be mapped.
 class CuttingCalls : public dos::FileCalls {
  public:
-  explicit CuttingCalls(off_t to) : to_(to) {}
+  explicit CuttingCalls(off_t to, bool map = true) : to_(to), map_(map) {}
   ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    if (!map_) cut(fd);
+    return FileCalls::pread(fd, data, size, offset);
+  }
+  void* map_read(int fd, std::size_t size, off_t offset) override {
+    if (!map_) return nullptr;
+    void* at = FileCalls::map_read(fd, size, offset);
+    cut(fd);
+    return at;
+  }
+
+ private:
+  void cut(int fd) {
     if (!cut_) {
       cut_ = true;
       EXPECT_EQ(::ftruncate(fd, to_), 0);
     }
-    return FileCalls::pread(fd, data, size, offset);
   }
-
- private:
   off_t to_;
+  bool map_;
   bool cut_ = false;
 };
 
@@ -145,6 +160,105 @@ TEST(OpenPacketFile, AFileCutShortDuringTheWalkCannotBeRead) {
     // Left as the other program left it: nothing cut, nothing grown back.
     EXPECT_TRUE(read_file(name) == many_posts(300).substr(0, static_cast<std::size_t>(to))) << to;
   }
+}
+
+// Cut short once mapped, at a page's end or inside a page, near the start,
+// in the middle and in the last page of the walk: a read past the new end
+// raises SIGBUS, which the walk's guard takes; the file is mapped from the
+// page at or below where the walk starts, also when it starts after a
+// packet that the run wrote itself.  The open stops as on a short read,
+// with the status of a failure, and leaves the file as the cut left it.
+TEST(OpenPacketFile, AFileCutShortOnceMappedStopsAsOnAShortRead) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  const std::string whole = many_posts(300);  // 71,100 bytes: 18 pages
+  struct CutCase {
+    off_t to;
+    std::size_t from_packet;  // where the walk starts
+  };
+  const CutCase cases[] = {{0, 0},         {4096, 0},  {8192, 0},      {8000, 0},
+                           {65536, 0},     {70000, 0}, {40960, 100},   {40960, 172},
+                           {36864, 200}};
+  for (const CutCase& c : cases) {
+    for (bool map : {true, false}) {
+      const std::string what = "cut to " + std::to_string(c.to) + ", from packet " + std::to_string(c.from_packet) +
+                               (map ? ", mapped" : ", read");
+      drell::PacketFileMemory memory;
+      if (c.from_packet > 0) {
+        // A run that appended a packet to a file of c.from_packet packets.
+        write_file(name, many_posts(static_cast<int>(c.from_packet) - 1));
+        auto file = drell::open_packet_file(name, memory);
+        ASSERT_NE(file, nullptr) << what;
+        const std::int64_t at = file->size();
+        ASSERT_TRUE(file->write(kPost));
+        ASSERT_TRUE(file->commit(false));
+        memory.appended(*file, at, drell::decode_header(kPost.data()));
+      }
+      write_file(name, whole);
+      CuttingCalls calls(c.to, map);
+      std::string out, message;
+      const int status = drell::run_to_exit(
+          [&] {
+            out = test_support::printed([&] { drell::open_packet_file(name, memory, calls); });
+            return 0;
+          },
+          75, [&](const std::string& m) { message = m; });
+      EXPECT_EQ(status, 75) << what;
+      EXPECT_EQ(message, "Could not read " + name + ", exiting.\n") << what;
+      EXPECT_EQ(out, "") << what;
+      EXPECT_TRUE(read_file(name) == whole.substr(0, static_cast<std::size_t>(c.to))) << what;
+    }
+  }
+}
+
+// A file system that cannot map the file: the walk reads it instead, to
+// the same end.
+TEST(OpenPacketFile, AFileThatCannotBeMappedIsRead) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  const std::string torn = many_posts(50) + kPost.substr(0, 100);
+  for (bool can_map : {true, false}) {
+    write_file(name, torn);
+    test_support::FailingCalls calls;
+    calls.fail_map = !can_map;
+    drell::PacketFileMemory memory;
+    std::string out;
+    auto file = open_printing(name, memory, calls, out);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
+    EXPECT_EQ(file->size(), static_cast<std::int64_t>(50 * kPost.size()));
+    EXPECT_EQ(calls.map_ranges.size(), can_map ? 1u : 0u);
+    EXPECT_EQ(calls.preads > 0, !can_map);
+    EXPECT_TRUE(file->commit(false));
+    EXPECT_EQ(read_file(name), many_posts(50));
+  }
+}
+
+// Only the part still to be checked is mapped, from its page on.
+TEST(OpenPacketFile, OnlyWhatIsStillToBeCheckedIsMapped) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  write_file(name, many_posts(100));
+  drell::PacketFileMemory memory;
+  test_support::FailingCalls calls;
+  auto file = drell::open_packet_file(name, memory, calls);
+  ASSERT_NE(file, nullptr);
+  const std::int64_t at = file->size();
+  ASSERT_TRUE(file->write(kPost));
+  ASSERT_TRUE(file->commit(false));
+  memory.appended(*file, at, drell::decode_header(kPost.data()));
+  write_file(name, read_file(name) + many_posts(3));
+  calls.map_ranges.clear();
+  file = drell::open_packet_file(name, memory, calls);
+  ASSERT_NE(file, nullptr);
+  const off_t from = static_cast<off_t>(101 * kPost.size());
+  const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(calls.map_ranges.size(), 1u);
+  EXPECT_EQ(calls.map_ranges[0].first, from - from % page);
+  EXPECT_EQ(calls.map_ranges[0].first + static_cast<off_t>(calls.map_ranges[0].second),
+            static_cast<off_t>(104 * kPost.size()));
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(104 * kPost.size()));
+  EXPECT_TRUE(file->commit(false));
 }
 
 TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {

@@ -1,5 +1,6 @@
-// The buffered walk of a packet file's headers against the rule walked one
-// header at a time: the same result, the same failures, fewer reads.
+// The buffered walk of a packet file's headers, and the walk over its bytes
+// in memory, against the rule walked one header at a time: the same
+// result, the same failures, fewer reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,8 +196,88 @@ TEST(TailWalk, AgreesWithTheRuleAtEveryCutOfAFile) {
       ASSERT_TRUE(w.buffered_ok);
       expect_same(drell::scan_tail(disk.bytes), w.buffered,
                   "window " + std::to_string(window) + ", cut at " + std::to_string(keep));
+      drell::TailScan mapped;
+      drell::scan_tail_mapped(disk.bytes.data(), 0, 0, disk.bytes.size(), mapped);
+      expect_same(drell::scan_tail(disk.bytes), mapped, "in memory, cut at " + std::to_string(keep));
     }
   }
+}
+
+// The walk over the bytes in memory, as over a mapping from the page at or
+// below the start (pages of 1 to 4096 bytes here), against the walk header
+// by header: the same result on generated files, from every kind of start.
+TEST(TailWalk, TheWalkInMemoryAgreesWithTheRule) {
+  std::mt19937 rng(22122026);
+  const std::uint64_t kPages[] = {1, 7, 64, 4096};
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t window = kWindows[rng() % std::size(kWindows)];
+    std::string bytes;
+    std::vector<std::uint64_t> starts;
+    const int packets = static_cast<int>(rng() % (window >= 4096 ? 12 : 40));
+    for (int i = 0; i < packets; ++i) {
+      starts.push_back(bytes.size());
+      bytes += random_packet(rng, random_length(rng, window));
+    }
+    bytes += random_tail(rng, window);
+    std::uint64_t from = 0;
+    switch (rng() % 4) {
+      case 0:
+        break;
+      case 1:
+        from = starts.empty() ? 0 : starts[rng() % starts.size()];
+        break;
+      case 2:
+        from = bytes.size() + rng() % 3;
+        break;
+      default:
+        from = starts.empty() ? 0 : starts.back();
+    }
+    const std::uint64_t page = kPages[rng() % std::size(kPages)];
+    const std::uint64_t at = std::min<std::uint64_t>(from, bytes.size()) / page * page;
+    Disk disk;
+    disk.bytes = bytes;
+    disk.from = from;
+    drell::TailScan plain, mapped, mixed;
+    ASSERT_TRUE(drell::scan_tail(from, bytes.size(), disk.reader(), plain));
+    // Only the bytes from `at` on are at hand, in a buffer of their own.
+    const std::string held = bytes.substr(static_cast<std::size_t>(at));
+    const std::string what = "round " + std::to_string(round) + ", " + std::to_string(bytes.size()) +
+                             " bytes from " + std::to_string(from) + ", held from " + std::to_string(at);
+    drell::scan_tail_mapped(held.data(), at, from, bytes.size(), mapped);
+    expect_same(plain, mapped, what);
+    // Headers after large packets read, the rest taken from memory.
+    const int reads_before = disk.reads;
+    ASSERT_TRUE(drell::scan_tail_mapped(held.data(), at, from, bytes.size(), disk.reader(), mixed)) << what;
+    expect_same(plain, mixed, what + ", mixed");
+    // A read that fails fails the walk, and only where the walk header by
+    // header fails too.
+    if (disk.reads > reads_before && !bytes.empty()) {
+      disk.bad = static_cast<std::int64_t>(rng() % bytes.size());
+      drell::TailScan p2, m2;
+      const bool plain_ok = drell::scan_tail(from, bytes.size(), disk.reader(), p2);
+      const bool mixed_ok = drell::scan_tail_mapped(held.data(), at, from, bytes.size(), disk.reader(), m2);
+      if (plain_ok) {
+        ASSERT_TRUE(mixed_ok) << what << ", bad " << disk.bad;
+        expect_same(p2, m2, what + ", bad byte");
+      }
+    }
+  }
+}
+
+TEST(TailWalk, OnAMappingOnlyHeadersAfterLargePacketsAreRead) {
+  std::mt19937 rng(4);
+  Disk disk;
+  std::vector<std::size_t> lengths;
+  for (int i = 0; i < 200; ++i) {
+    lengths.push_back(rng() % 2 ? 100 : 9000);
+    disk.bytes += random_packet(rng, lengths.back());
+  }
+  drell::TailScan r;
+  ASSERT_TRUE(drell::scan_tail_mapped(disk.bytes.data(), 0, 0, disk.bytes.size(), disk.reader(), r));
+  EXPECT_EQ(r.whole_end, disk.bytes.size());
+  int large = 0;
+  for (std::size_t i = 0; i + 1 < lengths.size(); ++i) large += lengths[i] + drell::kHeaderSize > drell::kMappedStep;
+  EXPECT_EQ(disk.reads, large);
 }
 
 TEST(TailWalk, AReadThatFailsOnlyInABodyIsNoFailure) {

@@ -21,9 +21,11 @@ class FailingCalls : public dos::FileCalls {
   bool fail_close = false;  // the descriptor is still closed, as close(2) does
   bool fail_unlink = false;
   bool fail_opendir = false;
+  bool fail_map = false;  // a file system that cannot map files; so is one whose reads fail
   int fsyncs = 0;  // calls of fsync made (refused or not)
   int preads = 0;  // calls of pread made (refused or not)
   std::vector<std::pair<off_t, std::size_t>> pread_ranges;  // offset and size of each
+  std::vector<std::pair<off_t, std::size_t>> map_ranges;    // offset and size of each mapping made
 
   ssize_t write(int fd, const void* data, std::size_t size) override {
     if (fail_write) return refuse(ENOSPC);
@@ -59,6 +61,17 @@ class FailingCalls : public dos::FileCalls {
       return nullptr;
     }
     return FileCalls::opendir(path);
+  }
+  void* map_read(int fd, std::size_t size, off_t offset) override {
+    // A read error shows in a mapping as a fault: a disk that fails reads
+    // maps nothing, so that its failure is met at the read.
+    if (fail_map || fail_pread) {
+      refuse(ENODEV);
+      return nullptr;
+    }
+    void* at = FileCalls::map_read(fd, size, offset);
+    if (at != nullptr) map_ranges.emplace_back(offset, size);
+    return at;
   }
 
  private:
