@@ -197,7 +197,12 @@ std::unique_ptr<WrittenFile> AppendFile::commit_unsynced() {
 bool AppendFile::abandon() {
   if (fd_ < 0) return true;
   buffer_.clear();
-  bool cut = calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
+  // A file that another program has cut shorter than the size to go back
+  // to is left as it stands: cutting it "back" would grow it, filled with
+  // zero bytes.
+  struct stat st;
+  bool cut = ::fstat(fd_, &st) == 0 && st.st_size >= start_size_ &&
+             calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
   if (cut) calls_.fsync(fd_);
   close_fd();
   return cut;

@@ -94,7 +94,8 @@ class AppendFile {
   // nullptr (the file cut back) on failure.
   std::unique_ptr<WrittenFile> commit_unsynced();
   // Cuts the file back to its size at the open and closes it.  False when
-  // the cut-back failed.
+  // the cut-back failed, or when the file was found shorter than that size
+  // (cut short by another program meanwhile), which is then left as it is.
   bool abandon();
 
  private:

@@ -35,7 +35,8 @@ void on_sigbus(int, siginfo_t* info, void*) {
 
 }  // namespace
 
-std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t from, std::uint64_t size, FileCalls& calls) {
+std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t from, std::uint64_t size,
+                                            FileCalls& calls) {
   if (from >= size || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return nullptr;
   const long page = ::sysconf(_SC_PAGESIZE);
   if (page <= 0) return nullptr;
@@ -71,7 +72,8 @@ MappedFile::Walk MappedFile::read_guarded(void (*walk)(void*), void* arg) const 
   // Cut short to within the last page walked: the walk may have read zero
   // bytes where the file's bytes were.
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < begin_ + length_) return Walk::cut_short;
+  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < begin_ + length_)
+    return Walk::cut_short;
   return Walk::read;
 }
 

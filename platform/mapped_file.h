@@ -40,9 +40,9 @@ class MappedFile {
   std::size_t length() const { return length_; }
 
   enum class Walk {
-    read,        // the walk ran to its end over the file as it was mapped
-    cut_short,   // the file was cut short under the walk: the walk is void
-    unguarded,   // no handler could be installed; the walk was not run
+    read,       // the walk ran to its end over the file as it was mapped
+    cut_short,  // the file was cut short under the walk: the walk is void
+    unguarded,  // no handler could be installed; the walk was not run
   };
   // Runs `walk(arg)`.  Between its start and its end nothing may allocate,
   // lock or otherwise hold state that a jump out of the walk would leave

@@ -35,8 +35,8 @@ bool read_every_header(const test_support::FailingCalls& calls, std::size_t coun
     bool read = false;
     for (const auto& ranges : {calls.pread_ranges, calls.map_ranges}) {
       for (const auto& [offset, size] : ranges) {
-        read = read ||
-               (offset <= at && at + static_cast<off_t>(drell::kHeaderSize) <= offset + static_cast<off_t>(size));
+        read = read || (offset <= at &&
+                        at + static_cast<off_t>(drell::kHeaderSize) <= offset + static_cast<off_t>(size));
       }
     }
     if (!read) return false;
@@ -176,13 +176,12 @@ TEST(OpenPacketFile, AFileCutShortOnceMappedStopsAsOnAShortRead) {
     off_t to;
     std::size_t from_packet;  // where the walk starts
   };
-  const CutCase cases[] = {{0, 0},         {4096, 0},  {8192, 0},      {8000, 0},
-                           {65536, 0},     {70000, 0}, {40960, 100},   {40960, 172},
-                           {36864, 200}};
+  const CutCase cases[] = {{0, 0},     {4096, 0},    {8192, 0},    {8000, 0},   {65536, 0},
+                           {70000, 0}, {40960, 100}, {40960, 172}, {36864, 200}};
   for (const CutCase& c : cases) {
     for (bool map : {true, false}) {
-      const std::string what = "cut to " + std::to_string(c.to) + ", from packet " + std::to_string(c.from_packet) +
-                               (map ? ", mapped" : ", read");
+      const std::string what = "cut to " + std::to_string(c.to) + ", from packet " +
+                               std::to_string(c.from_packet) + (map ? ", mapped" : ", read");
       drell::PacketFileMemory memory;
       if (c.from_packet > 0) {
         // A run that appended a packet to a file of c.from_packet packets.

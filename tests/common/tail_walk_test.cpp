@@ -276,7 +276,9 @@ TEST(TailWalk, OnAMappingOnlyHeadersAfterLargePacketsAreRead) {
   ASSERT_TRUE(drell::scan_tail_mapped(disk.bytes.data(), 0, 0, disk.bytes.size(), disk.reader(), r));
   EXPECT_EQ(r.whole_end, disk.bytes.size());
   int large = 0;
-  for (std::size_t i = 0; i + 1 < lengths.size(); ++i) large += lengths[i] + drell::kHeaderSize > drell::kMappedStep;
+  for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+    large += lengths[i] + drell::kHeaderSize > drell::kMappedStep;
+  }
   EXPECT_EQ(disk.reads, large);
 }
 

@@ -92,6 +92,47 @@ TEST(AppendFile, AbandonAndDestructionCutBackToTheSizeAtTheOpen) {
   EXPECT_TRUE(lock_is_free(dir / "P.NET"));
 }
 
+// Another program, heedless of the lock, cuts the file short while it is
+// open: abandoning it, or destroying it, leaves the file as that program
+// left it (with what reached it since), never grown back to the size at
+// the open with zero bytes.
+TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
+  TempDir dir;
+  const std::string name = dir / "P.NET";
+  const std::string at_open(50000, 'k');
+  struct CutCase {
+    const char* what;
+    std::string written;  // by this open, after the cut
+    bool destroy;         // destroyed rather than abandoned
+    std::string left;     // what the file then holds
+  };
+  const CutCase cases[] = {
+      {"abandoned, nothing written", "", false, "kept"},
+      {"abandoned, a record still buffered", "small", false, "kept"},
+      {"abandoned, a record that reached the file", std::string(10000, 'b'), false,
+       "kept" + std::string(10000, 'b')},
+      {"destroyed, a record still buffered", "small", true, "kept"},
+  };
+  for (const CutCase& c : cases) {
+    write_file(name, at_open);
+    auto f = dos::AppendFile::open(name);
+    ASSERT_NE(f, nullptr) << c.what;
+    write_file(name, "kept");  // truncated and rewritten in place, same file
+    if (!c.written.empty()) {
+      ASSERT_TRUE(f->write(c.written)) << c.what;
+    }
+    if (c.destroy) {
+      f.reset();
+    } else {
+      EXPECT_FALSE(f->abandon()) << c.what;  // nothing was cut back
+    }
+    const std::string now = read_file(name);
+    EXPECT_EQ(now.size(), c.left.size()) << c.what;
+    EXPECT_TRUE(now == c.left) << c.what;
+    EXPECT_TRUE(lock_is_free(name)) << c.what;
+  }
+}
+
 TEST(AppendFile, CannotOpenADirectoryOrInAMissingDirectory) {
   TempDir dir;
   make_dirs(dir / "net");

@@ -36,8 +36,8 @@ TEST(MappedFile, MapsFromThePageAtOrBelowTheStart) {
   const std::string bytes = pattern(5 * kPage + 123);
   write_file(dir / "F", bytes);
   OpenFile f(dir / "F");
-  for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{kPage}, std::uint64_t{3 * kPage + 7},
-                             std::uint64_t{bytes.size() - 1}}) {
+  for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{kPage},
+                             std::uint64_t{3 * kPage + 7}, std::uint64_t{bytes.size() - 1}}) {
     auto view = dos::MappedFile::map(f.fd, from, bytes.size());
     ASSERT_NE(view, nullptr) << from;
     EXPECT_EQ(view->begin(), from - from % kPage);
@@ -55,7 +55,7 @@ TEST(MappedFile, NothingToMapIsNoMapping) {
   EXPECT_EQ(dos::MappedFile::map(empty.fd, 0, 0), nullptr);
   EXPECT_EQ(dos::MappedFile::map(f.fd, 12, 12), nullptr);
   EXPECT_EQ(dos::MappedFile::map(f.fd, 20, 12), nullptr);
-  EXPECT_EQ(dos::MappedFile::map(-1, 0, 12), nullptr);          // no file
+  EXPECT_EQ(dos::MappedFile::map(-1, 0, 12), nullptr);            // no file
   EXPECT_EQ(dos::MappedFile::map(f.fd, 0, UINT64_MAX), nullptr);  // a size that does not fit
 }
 
@@ -92,7 +92,8 @@ TEST(MappedFile, AWalkOverAFileCutShortIsCaughtAndTheActionRestored) {
     ASSERT_EQ(::ftruncate(f.fd, static_cast<off_t>(to)), 0);
     Touch touch{view.get()};
     const dos::MappedFile::Walk walk = view->read_guarded(touch);
-    EXPECT_EQ(walk, to == bytes.size() ? dos::MappedFile::Walk::read : dos::MappedFile::Walk::cut_short) << to;
+    EXPECT_EQ(walk, to == bytes.size() ? dos::MappedFile::Walk::read : dos::MappedFile::Walk::cut_short)
+        << to;
     struct sigaction after;
     ASSERT_EQ(::sigaction(SIGBUS, nullptr, &after), 0);
     EXPECT_TRUE(same_action(before, after)) << to;
