@@ -1,31 +1,60 @@
 #include "common/packet.h"
 
+#include <bit>
+#include <cstring>
+
 namespace drell {
 namespace {
 
+// Fields are stored least significant byte first.  Where the machine keeps
+// its integers that way too the bytes of a field are its bytes in memory,
+// copied whole; elsewhere they are taken apart one by one.  Both give the
+// same bytes.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
 void put16(char* p, std::uint16_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
+  if constexpr (kLittleEndian) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+  }
 }
 
 void put32(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-  p[2] = static_cast<char>((v >> 16) & 0xFF);
-  p[3] = static_cast<char>((v >> 24) & 0xFF);
+  if constexpr (kLittleEndian) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+    p[2] = static_cast<char>((v >> 16) & 0xFF);
+    p[3] = static_cast<char>((v >> 24) & 0xFF);
+  }
 }
 
 }  // namespace
 
 std::uint16_t get16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+  if constexpr (kLittleEndian) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+  }
 }
 
 std::uint32_t get32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
-         (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+  if constexpr (kLittleEndian) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
+           (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+  }
 }
 
 std::array<char, kHeaderSize> encode_header(const tambheader& h) {

@@ -37,6 +37,13 @@ struct TempFile {
 // again.  A directory that cannot be read is tried name by name.
 class TempNames {
  public:
+  TempNames() = default;
+  // Not copied: a copy's directories_ would point into the original's map.
+  TempNames(const TempNames&) = delete;
+  TempNames& operator=(const TempNames&) = delete;
+  TempNames(TempNames&&) = default;  // a map moved keeps its entries where they are
+  TempNames& operator=(TempNames&&) = default;
+
   // Creates the lowest free TMPn.$$$ (never an existing file); a candidate
   // in which files cannot be made is passed over.  With no name anywhere,
   // `writer` is nullptr and `name` the last name tried.

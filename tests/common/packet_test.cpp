@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "common/packet_reader.h"
@@ -64,6 +65,50 @@ TEST(Header, EveryFieldAtItsOffsetLeastSignificantByteFirst) {
   top.daten = 0xFFFFFFFF;
   top.length = 0x80808080;
   EXPECT_EQ(drell::decode_header(encoded(top).data()), top);
+}
+
+// The header's bytes as the rule lays them out, byte by byte: each field
+// at its offset, least significant byte first.
+std::string header_by_bytes(const tambheader& h) {
+  std::string b;
+  auto put = [&b](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(h.tosys, 2);
+  put(h.touser, 2);
+  put(h.fromsys, 2);
+  put(h.fromuser, 2);
+  put(h.main_type, 2);
+  put(h.minor_type, 2);
+  put(h.list_len, 2);
+  put(h.daten, 4);
+  put(h.length, 4);
+  put(h.method, 2);
+  return b;
+}
+
+// The fields copied whole where the machine allows give the bytes of the
+// rule, and are read back as written, for headers of every value.
+TEST(Header, EncodedAsTheRuleLaysItOutForManyHeaders) {
+  std::mt19937 rng(6);
+  for (int i = 0; i < 20000; ++i) {
+    tambheader h;
+    auto u16 = [&rng] { return static_cast<std::uint16_t>(rng()); };
+    h.tosys = u16();
+    h.touser = u16();
+    h.fromsys = u16();
+    h.fromuser = u16();
+    h.main_type = u16();
+    h.minor_type = u16();
+    h.list_len = u16();
+    h.daten = static_cast<std::uint32_t>(rng());
+    h.length = static_cast<std::uint32_t>(rng());
+    h.method = u16();
+    const std::string b = encoded(h);
+    ASSERT_EQ(b, header_by_bytes(h));
+    ASSERT_EQ(drell::decode_header(b.data()), h);
+    ASSERT_EQ(drell::get16(b.data() + 1), static_cast<std::uint16_t>((h.tosys >> 8) | ((h.touser & 0xFF) << 8)));
+  }
 }
 
 TEST(PayloadTexts, LayoutOfEachMainType) {
