@@ -71,7 +71,10 @@ void BM_walk_mapped(benchmark::State& state) {
       return;
     }
     bool read = false;
-    auto walk = [&] { read = drell::scan_tail_mapped(view->bytes(), view->begin(), 0, f.size, read_at, r); };
+    const drell::WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
+    auto walk = [&] {
+      read = drell::scan_tail_mapped(view->bytes(), view->begin(), 0, f.size, read_at, r, walked);
+    };
     if (view->read_guarded(walk) != dos::MappedFile::Walk::read || !read) state.SkipWithError("cut short");
     benchmark::DoNotOptimize(r);
   }

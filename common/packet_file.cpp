@@ -23,7 +23,8 @@ bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, do
   };
   if (auto view = dos::MappedFile::map(file.descriptor(), from, size, calls)) {
     bool read = false;
-    auto walk = [&] { read = scan_tail_mapped(view->bytes(), view->begin(), from, size, read_at, scan); };
+    const WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
+    auto walk = [&] { read = scan_tail_mapped(view->bytes(), view->begin(), from, size, read_at, scan, walked); };
     switch (view->read_guarded(walk)) {
       case dos::MappedFile::Walk::read:
         return read;

@@ -119,12 +119,17 @@ void scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t f
 // mapping holds it, and only a failed read (which scan_tail would meet
 // too, at the same header) ends the walk otherwise.
 bool scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
-                      const ReadAtFn& read_at, TailScan& r) {
+                      const ReadAtFn& read_at, TailScan& r, const WalkedFn& walked) {
   r = TailScan{};
   r.whole_end = std::max(std::min(from, size), std::min(bytes_at, size));
   std::uint64_t step = 0;  // the packet last stepped over, header included
+  std::uint64_t told = r.whole_end;
   char h[kHeaderSize];
   while (r.whole_end < size) {
+    if (walked && r.whole_end - told >= kMappedRelease) {
+      walked(r.whole_end);
+      told = r.whole_end;
+    }
     const std::uint64_t at = r.whole_end;
     const std::uint64_t left = size - at;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));

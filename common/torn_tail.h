@@ -75,12 +75,20 @@ void scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t f
 // does, so headers this far apart are cheaper to read than to map.
 constexpr std::uint64_t kMappedStep = 8 * 1024;
 
+// How far a walk over a mapping goes between two calls of `walked`.
+constexpr std::uint64_t kMappedRelease = 1024 * 1024;
+
+// Told that the walk will not look at the bytes before `offset` again.
+using WalkedFn = std::function<void(std::uint64_t offset)>;
+
 // The same over a mapping, the header after a packet larger than
 // kMappedStep read through `read_at` instead.  False when such a read
-// failed.  Nothing is allocated, so the walk can be abandoned at any byte
-// of the mapping (provided `read_at` allocates nothing).
+// failed.  Every kMappedRelease bytes or so `walked` (when given) is told
+// how far the walk has come, so that the pages behind it can be let go.
+// Nothing is allocated, so the walk can be abandoned at any byte of the
+// mapping (provided `read_at` and `walked` allocate nothing).
 bool scan_tail_mapped(const char* bytes, std::uint64_t bytes_at, std::uint64_t from, std::uint64_t size,
-                      const ReadAtFn& read_at, TailScan& result);
+                      const ReadAtFn& read_at, TailScan& result, const WalkedFn& walked = {});
 
 // The rule over the whole of a file's bytes.
 TailScan scan_tail(std::string_view file);

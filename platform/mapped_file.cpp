@@ -2,9 +2,11 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace dos {
@@ -49,6 +51,15 @@ std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t from, std::uin
 }
 
 MappedFile::~MappedFile() { calls_.unmap(at_, length_); }
+
+void MappedFile::release_before(std::uint64_t offset) const {
+  if (offset <= begin_) return;
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  std::uint64_t done = std::min<std::uint64_t>(offset - begin_, length_);
+  done -= done % page;
+  // Only memory is at stake: a failure leaves the pages mapped.
+  if (done > 0) ::madvise(at_, static_cast<std::size_t>(done), MADV_DONTNEED);
+}
 
 MappedFile::Walk MappedFile::read_guarded(void (*walk)(void*), void* arg) const {
   Guard guard;

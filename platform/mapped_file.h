@@ -39,6 +39,12 @@ class MappedFile {
   const char* bytes() const { return static_cast<const char*>(at_); }
   std::size_t length() const { return length_; }
 
+  // The walk is done with the bytes before file offset `offset`: the pages
+  // wholly before it are let go (read again from the file should they be
+  // touched once more), so that a long walk does not hold the whole file
+  // in the process's memory.  Allocates nothing.
+  void release_before(std::uint64_t offset) const;
+
   enum class Walk {
     read,       // the walk ran to its end over the file as it was mapped
     cut_short,  // the file was cut short under the walk: the walk is void

@@ -233,6 +233,24 @@ TEST(OpenPacketFile, AFileThatCannotBeMappedIsRead) {
   }
 }
 
+// A file of many megabytes, walked over its mapping a megabyte at a time.
+TEST(OpenPacketFile, ALongFileIsWalkedWhole) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  const std::string run = many_posts(20000);  // 4.7 MB
+  write_file(name, run + kPost.substr(0, 120));
+  test_support::FailingCalls calls;
+  drell::PacketFileMemory memory;
+  std::string out;
+  auto file = open_printing(name, memory, calls, out);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(calls.map_ranges.size(), 1u);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(run.size()));
+  EXPECT_TRUE(file->commit(false));
+  EXPECT_TRUE(read_file(name) == run);
+}
+
 // Only the part still to be checked is mapped, from its page on.
 TEST(OpenPacketFile, OnlyWhatIsStillToBeCheckedIsMapped) {
   TempDir dir;

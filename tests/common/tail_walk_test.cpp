@@ -282,6 +282,37 @@ TEST(TailWalk, OnAMappingOnlyHeadersAfterLargePacketsAreRead) {
   EXPECT_EQ(disk.reads, large);
 }
 
+// The walk lets go of what is behind it: told every megabyte or so, at a
+// packet's start, and never looking back at what it was told it is done
+// with (here overwritten as soon as it is told).
+TEST(TailWalk, OnAMappingTheBytesBehindTheWalkAreLetGo) {
+  std::mt19937 rng(5);
+  for (std::size_t length : {std::size_t{100}, std::size_t{2000}, std::size_t{30000}}) {
+    std::string bytes;
+    while (bytes.size() < 5 * drell::kMappedRelease) bytes += random_packet(rng, length);
+    bytes += random_packet(rng, length).substr(0, 40);
+    const drell::TailScan expected = drell::scan_tail(bytes);
+    std::string held = bytes;
+    std::vector<std::uint64_t> told;
+    const drell::WalkedFn walked = [&](std::uint64_t offset) {
+      told.push_back(offset);
+      std::fill(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(offset), '\xff');
+    };
+    Disk disk;
+    disk.bytes = bytes;
+    drell::TailScan r;
+    ASSERT_TRUE(drell::scan_tail_mapped(held.data(), 0, 0, bytes.size(), disk.reader(), r, walked));
+    expect_same(expected, r, "packets of " + std::to_string(length));
+    EXPECT_GE(told.size(), 4u);
+    std::uint64_t last = 0;
+    for (std::uint64_t at : told) {
+      EXPECT_GE(at - last, drell::kMappedRelease);
+      EXPECT_LT(at - last, drell::kMappedRelease + length + drell::kHeaderSize + 1);
+      last = at;
+    }
+  }
+}
+
 TEST(TailWalk, AReadThatFailsOnlyInABodyIsNoFailure) {
   // Five packets of 40 bytes in a window of 1000: the first window read
   // covers them all, and with them bytes that the rule never reads.

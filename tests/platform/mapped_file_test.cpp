@@ -59,6 +59,21 @@ TEST(MappedFile, NothingToMapIsNoMapping) {
   EXPECT_EQ(dos::MappedFile::map(f.fd, 0, UINT64_MAX), nullptr);  // a size that does not fit
 }
 
+TEST(MappedFile, BytesLetGoReadAsTheFileStill) {
+  TempDir dir;
+  const std::string bytes = pattern(8 * kPage + 5);
+  write_file(dir / "F", bytes);
+  OpenFile f(dir / "F");
+  auto view = dos::MappedFile::map(f.fd, kPage + 3, bytes.size());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view->bytes(), view->length()), bytes.substr(kPage));
+  for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{kPage}, std::uint64_t{3 * kPage + 1},
+                               std::uint64_t{bytes.size()}, std::uint64_t{bytes.size() + kPage}}) {
+    view->release_before(offset);
+    EXPECT_EQ(std::string(view->bytes(), view->length()), bytes.substr(kPage)) << offset;
+  }
+}
+
 // A walk that touches every byte, as a byte sum.
 struct Touch {
   const dos::MappedFile* view;
