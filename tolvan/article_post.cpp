@@ -26,24 +26,27 @@ void build_packet_file_name(std::string& name, const drell::gateway_rec& gateway
   name.append(".NET");
 }
 
-// Prints "Posting to subtype %s (%s)\n" with the subtype as given.
-void print_posting(std::string& line, std::string_view subtype, const std::string& group) {
-  line.assign("Posting to subtype ");
-  drell::append_c_text(line, subtype);
+// Ends a "Posting to subtype" line, its subtype written, with " (%s)\n"
+// and prints it.
+void print_posting_line(std::string& line, const std::string& group) {
   line.append(" (");
   drell::append_c_text(line, group);
   line.append(")\n");
   dos::print(line);
 }
 
+// Prints "Posting to subtype %s (%s)\n" with the subtype as given.
+void print_posting(std::string& line, std::string_view subtype, const std::string& group) {
+  line.assign("Posting to subtype ");
+  drell::append_c_text(line, subtype);
+  print_posting_line(line, group);
+}
+
 // The same with a numbered subtype, as %u writes it.
 void print_posting(std::string& line, std::uint16_t subtype, const std::string& group) {
   line.assign("Posting to subtype ");
   drell::append_decimal(line, subtype);
-  line.append(" (");
-  drell::append_c_text(line, group);
-  line.append(")\n");
-  dos::print(line);
+  print_posting_line(line, group);
 }
 
 // The message names LOCAL.NET whatever the packet file's number: these are
