@@ -24,7 +24,9 @@ bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, do
   if (auto view = dos::MappedFile::map(file.descriptor(), from, size, calls)) {
     bool read = false;
     const WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
-    auto walk = [&] { read = scan_tail_mapped(view->bytes(), view->begin(), from, size, read_at, scan, walked); };
+    auto walk = [&] {
+      read = scan_tail_mapped(view->bytes(), view->begin(), from, size, read_at, scan, walked);
+    };
     switch (view->read_guarded(walk)) {
       case dos::MappedFile::Walk::read:
         return read;
@@ -83,9 +85,7 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, Packe
 
   TailScan scan;
   if (!walk_tail(*file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), calls, scan)) {
-    // Nothing was written: closed as it stands.  Cut back to its size at
-    // the open, a file that another program has cut short meanwhile would
-    // grow back, filled with zero bytes.
+    // Nothing was written: only closed, as it stands.
     file->commit(false);
     fail(format("Could not read %s, exiting.\n", name.c_str()));
   }

@@ -149,7 +149,7 @@ bool AppendFile::end_record() {
 bool AppendFile::drop_record() {
   if (fd_ < 0) return false;
   buffer_.clear();
-  if (calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) != 0) return false;
+  if (!cut_to_start()) return false;
   size_ = start_size_;
   ok_ = true;
   return true;
@@ -194,15 +194,19 @@ std::unique_ptr<WrittenFile> AppendFile::commit_unsynced() {
   return written;
 }
 
-bool AppendFile::abandon() {
-  if (fd_ < 0) return true;
-  buffer_.clear();
+bool AppendFile::cut_to_start() {
   // A file that another program has cut shorter than the size to go back
   // to is left as it stands: cutting it "back" would grow it, filled with
   // zero bytes.
   struct stat st;
-  bool cut = ::fstat(fd_, &st) == 0 && st.st_size >= start_size_ &&
-             calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
+  return ::fstat(fd_, &st) == 0 && st.st_size >= start_size_ &&
+         calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
+}
+
+bool AppendFile::abandon() {
+  if (fd_ < 0) return true;
+  buffer_.clear();
+  const bool cut = cut_to_start();
   if (cut) calls_.fsync(fd_);
   close_fd();
   return cut;

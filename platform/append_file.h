@@ -101,6 +101,8 @@ class AppendFile {
  private:
   AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id, FileCalls& calls);
   bool flush_buffer();
+  // Back to the size where the record began, unless the file is shorter.
+  bool cut_to_start();
   void close_fd();
 
   int fd_;

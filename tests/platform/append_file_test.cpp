@@ -93,7 +93,7 @@ TEST(AppendFile, AbandonAndDestructionCutBackToTheSizeAtTheOpen) {
 }
 
 // Another program, heedless of the lock, cuts the file short while it is
-// open: abandoning it, or destroying it, leaves the file as that program
+// open: abandoning it, dropping the record, or destroying it, leaves the file as that program
 // left it (with what reached it since), never grown back to the size at
 // the open with zero bytes.
 TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
@@ -105,6 +105,7 @@ TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
     std::string written;  // by this open, after the cut
     bool destroy;         // destroyed rather than abandoned
     std::string left;     // what the file then holds
+    bool drop = false;    // the record dropped rather than the file abandoned
   };
   const CutCase cases[] = {
       {"abandoned, nothing written", "", false, "kept"},
@@ -112,16 +113,24 @@ TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
       {"abandoned, a record that reached the file", std::string(10000, 'b'), false,
        "kept" + std::string(10000, 'b')},
       {"destroyed, a record still buffered", "small", true, "kept"},
+      {"record dropped after it reached the file", std::string(10000, 'b'), false,
+       "kept" + std::string(10000, 'b'), true},
   };
   for (const CutCase& c : cases) {
     write_file(name, at_open);
     auto f = dos::AppendFile::open(name);
     ASSERT_NE(f, nullptr) << c.what;
+    if (c.drop) {
+      ASSERT_TRUE(f->begin_record()) << c.what;
+    }
     write_file(name, "kept");  // truncated and rewritten in place, same file
     if (!c.written.empty()) {
       ASSERT_TRUE(f->write(c.written)) << c.what;
     }
-    if (c.destroy) {
+    if (c.drop) {
+      EXPECT_FALSE(f->drop_record()) << c.what;  // nothing was cut back
+      f->commit(false);
+    } else if (c.destroy) {
       f.reset();
     } else {
       EXPECT_FALSE(f->abandon()) << c.what;  // nothing was cut back
