@@ -18,60 +18,111 @@ namespace dos {
 namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
-constexpr std::size_t kPiece = 4 * 1024;  // translated at a time
-}  // namespace
+constexpr std::size_t kPiece = 4 * 1024;         // translated at a time
+constexpr std::size_t kFirstCapacity = 8 * 1024;  // a piece and the start of a line before it
+// Bytes after the text's capacity that the LF search may load: a word's
+// 64 bytes are read whole, though only those before the end count.
+constexpr std::size_t kPad = 64;
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name) { return open_into(name, nullptr); }
+constexpr std::size_t words_for(std::size_t bytes) { return (bytes + 63) / 64; }
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name, Storage& storage) {
-  return open_into(name, &storage);
+// One more word than the capacity fills: next_line looks at the word after
+// the one a line starts in, which may begin at the capacity itself.
+std::unique_ptr<std::uint64_t[]> new_lf_bits(std::size_t capacity) {
+  return std::unique_ptr<std::uint64_t[]>(new std::uint64_t[capacity / 64 + 2]());
 }
 
-std::unique_ptr<TextReader> TextReader::open_into(std::string_view name, Storage* storage) {
+std::unique_ptr<char[]> new_text(std::size_t capacity) {
+  return std::unique_ptr<char[]>(new char[capacity + kPad]());
+}
+
+int open_for_reading(std::string_view name, std::string& host) {
+  return on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+}
+
+}  // namespace
+
+TextReader::Storage::Storage() = default;
+TextReader::Storage::~Storage() = default;
+
+void TextReader::Close::operator()(TextReader* reader) const { reader->close(); }
+
+std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
   std::string host;
-  int fd =
-      on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  const int fd = open_for_reading(name, host);
   if (fd < 0) return nullptr;
-  std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
-  // The first read tells a directory (which cannot be opened) without a
-  // call of its own.  Its bytes are left as read, for untaken().
-  if (!reader->read_block() && reader->failed_ && errno == EISDIR) return nullptr;
+  std::unique_ptr<TextReader> reader(new TextReader(fd, true, nullptr));
+  if (!reader->first_read()) return nullptr;
+  return reader;
+}
+
+TextReader::InStorage TextReader::open(std::string_view name, Storage& storage) {
+  const int fd = open_for_reading(name, storage.host);
+  if (fd < 0) return nullptr;
+  if (storage.reader) {
+    storage.reader->start(fd, true);
+  } else {
+    storage.reader.reset(new TextReader(fd, true, &storage));
+  }
+  InStorage reader(storage.reader.get());
+  if (!reader->first_read()) return nullptr;
   return reader;
 }
 
 std::unique_ptr<TextReader> TextReader::standard_input() {
-  return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false));
+  return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false, nullptr));
 }
 
-TextReader::TextReader(int fd, bool owned, Storage* storage)
-    : fd_(fd), owned_(owned), buffer_(storage != nullptr ? storage->text : own_.text) {
-  buffer_.clear();
-  Storage& buffers = storage != nullptr ? *storage : own_;
-  if (!buffers.block) buffers.block.reset(new char[kChunk]);
-  raw_ = buffers.block.get();
+TextReader::TextReader(int fd, bool owned, Storage* storage) : buffers_(storage != nullptr ? *storage : own_) {
+  if (!buffers_.block) buffers_.block.reset(new char[kChunk]);
+  if (!buffers_.text) {
+    buffers_.capacity = kFirstCapacity;
+    buffers_.text = new_text(kFirstCapacity);
+    buffers_.lf_bits = new_lf_bits(kFirstCapacity);
+  }
+  start(fd, owned);
 }
 
-TextReader::~TextReader() {
-  if (owned_) ::close(fd_);
+TextReader::~TextReader() { close(); }
+
+// Takes up `fd` from its start, with the buffers as they are.
+void TextReader::start(int fd, bool owned) {
+  fd_ = fd;
+  owned_ = owned;
+  ended_ = failed_ = false;
+  raw_ = buffers_.block.get();
+  text_ = buffers_.text.get();
+  lf_bits_ = buffers_.lf_bits.get();
+  raw_at_ = raw_end_ = 0;
+  start_ = end_ = 0;
+}
+
+// The first read tells a directory (which cannot be opened) without a call
+// of its own.  Its bytes are left as read, for untaken().
+bool TextReader::first_read() { return read_block() || !failed_ || errno != EISDIR; }
+
+void TextReader::close() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  owned_ = false;
 }
 
 namespace {
 
-// Appends the bytes of [p, p + n) to `out`, every CR dropped.
-void append_without_cr(std::string& out, const char* p, std::size_t n) {
+// Copies [p, p + n) to `out`, every CR dropped; returns the bytes written.
+// `out` has room for n bytes.
+std::size_t copy_without_cr(char* out, const char* p, std::size_t n) {
   // Most text (a news batch) holds no CR at all: it is copied whole.
   if (std::memchr(p, kCr, n) == nullptr) {
-    out.append(p, n);
-    return;
+    std::memcpy(out, p, n);
+    return n;
   }
-  const std::size_t kept = out.size();
-  out.resize(kept + n);
-  char* o = out.data() + kept;
+  char* o = out;
 #if defined(__SSE2__)
   // Sixteen bytes at a time, up to the next CR: the whole block is stored,
   // and the output moves on by the bytes before the CR only, so the rest is
   // written over by the next store.  The output never runs ahead of the
-  // input, so every store lies within what was reserved.
+  // input, so every store lies within the n bytes of room.
   const __m128i cr = _mm_set1_epi8(kCr);
   while (n >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -93,7 +144,23 @@ void append_without_cr(std::string& out, const char* p, std::size_t n) {
     *o = *p;
     o += *p != kCr;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  return static_cast<std::size_t>(o - out);
+}
+
+// Bit i set where p[i] is an LF, for the 64 bytes from p.
+std::uint64_t lf_word(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto lfs_at = [&](int i) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))));
+  };
+  return lfs_at(0) | lfs_at(16) << 16 | lfs_at(32) << 32 | lfs_at(48) << 48;
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  return bits;
+#endif
 }
 
 }  // namespace
@@ -121,12 +188,44 @@ bool TextReader::read_block() {
   return true;
 }
 
+// Moves the bytes not yet returned to the front, by whole bit words, so
+// that their LF bits move with them as they are.
+void TextReader::keep_tail() {
+  const std::size_t shift = start_ / 64 * 64;
+  if (shift == 0) return;
+  const std::size_t kept = end_ - shift;
+  std::memmove(text_, text_ + shift, kept);
+  std::memmove(lf_bits_, lf_bits_ + shift / 64, words_for(kept) * sizeof(std::uint64_t));
+  start_ -= shift;
+  end_ -= shift;
+}
+
+// Room for `bytes` more after end_: a line longer than the text held so
+// far doubles it, for this reader and the readers after it.
+void TextReader::make_room(std::size_t bytes) {
+  std::size_t capacity = buffers_.capacity;
+  if (end_ + bytes <= capacity) return;
+  while (capacity < end_ + bytes) capacity *= 2;
+  auto text = new_text(capacity);
+  auto bits = new_lf_bits(capacity);
+  std::memcpy(text.get(), text_, end_);
+  std::memcpy(bits.get(), lf_bits_, words_for(end_) * sizeof(std::uint64_t));
+  buffers_.text = std::move(text);
+  buffers_.lf_bits = std::move(bits);
+  buffers_.capacity = capacity;
+  text_ = buffers_.text.get();
+  lf_bits_ = buffers_.lf_bits.get();
+}
+
+// The LF bits of text_[from, to), worked out a word at a time; the word
+// that holds `from` is worked out whole again.
+void TextReader::mark_lfs(std::size_t from, std::size_t to) {
+  for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = lf_word(text_ + word * 64);
+}
+
 bool TextReader::fill() {
   if (!read_block()) return false;
-  if (start_ > 0) {
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
+  keep_tail();
   // The bytes read are translated a piece at a time, as lines are asked
   // for: a reader that stops early (a map lookup that found its entry)
   // leaves the rest untouched.
@@ -137,8 +236,11 @@ bool TextReader::fill() {
     raw_end_ = raw_at_ + piece;
     ended_ = true;
   }
-  append_without_cr(buffer_, raw_ + raw_at_, piece);
+  make_room(piece);
+  const std::size_t from = end_;
+  end_ += copy_without_cr(text_ + end_, raw_ + raw_at_, piece);
   raw_at_ += piece;
+  mark_lfs(from, end_);
   return true;
 }
 
@@ -152,35 +254,41 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
   return true;
 }
 
-bool TextReader::next_line(std::string_view& line, std::size_t limit) {
+// The offset from start_ of the first LF among the next `window` bytes
+// (`window` when there is none), the first `from` of them known to hold
+// none.  A bit found at or past the window is no LF of the line, whether
+// the byte is one or lies past end_.
+std::size_t TextReader::lf_offset(std::size_t from, std::size_t window) const {
+  const std::size_t stop = start_ + window;
+  for (std::size_t at = start_ + from; at < stop; at = (at / 64 + 1) * 64) {
+    const std::uint64_t bits = lf_bits_[at / 64] >> (at % 64);
+    if (bits != 0) {
+      const std::size_t lf = at + static_cast<std::size_t>(std::countr_zero(bits));
+      return lf < stop ? lf - start_ : window;
+    }
+  }
+  return window;
+}
+
+bool TextReader::take(std::string_view& line, std::size_t n) {
+  line = std::string_view(text_ + start_, n);
+  start_ += n;
+  return true;
+}
+
+bool TextReader::next_line_slow(std::string_view& line, std::size_t limit) {
   line = std::string_view();
   if (limit == 0) return true;
   std::size_t scanned = 0;  // bytes after start_ known to hold no LF
   for (;;) {
-    const char* at = buffer_.data() + start_;
-    const std::size_t avail = buffer_.size() - start_;
+    const std::size_t avail = end_ - start_;
     // Only an LF among the first `limit` characters ends this line.
     const std::size_t window = avail < limit ? avail : limit;
-    if (scanned < window) {
-      if (const void* lf = std::memchr(at + scanned, '\n', window - scanned)) {
-        const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(lf) - at) + 1;
-        line = std::string_view(at, take);
-        start_ += take;
-        return true;
-      }
-    }
-    if (avail >= limit) {
-      line = std::string_view(at, limit);
-      start_ += limit;
-      return true;
-    }
+    const std::size_t lf = lf_offset(scanned, window);
+    if (lf < window) return take(line, lf + 1);
+    if (avail >= limit) return take(line, limit);
     scanned = avail;
-    if (!fill()) {
-      if (buffer_.size() == start_) return false;
-      line = std::string_view(buffer_.data() + start_, buffer_.size() - start_);
-      start_ = buffer_.size();
-      return true;
-    }
+    if (!fill()) return avail != 0 && take(line, avail);
   }
 }
 
@@ -193,8 +301,7 @@ void TextReader::skip_untaken(std::size_t n) {
 
 bool TextReader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-  buffer_.clear();
-  start_ = 0;
+  start_ = end_ = 0;
   raw_at_ = raw_end_ = 0;
   ended_ = false;
   failed_ = false;

@@ -2,7 +2,9 @@
 // wherever it stands, and the first Ctrl-Z byte ends the stream.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,15 +16,30 @@ class TextReader {
   // Opens a DOS-style name for text reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
   static std::unique_ptr<TextReader> open(std::string_view name);
-  // The buffers of a reader, for files read one after another to share
-  // (one reader at a time), so that opening one allocates nothing more.
+  // The buffers of a reader, and the reader itself, for files read one
+  // after another to share (one reader at a time), so that opening one
+  // allocates nothing once the first is done.
   struct Storage {
-    std::string text;               // translated bytes
-    std::unique_ptr<char[]> block;  // bytes as read
+    Storage();
+    ~Storage();
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    std::unique_ptr<char[]> block;             // bytes as read
+    std::unique_ptr<char[]> text;              // translated bytes, padded after `capacity`
+    std::unique_ptr<std::uint64_t[]> lf_bits;  // bit i of word i / 64: text[i] is an LF
+    std::size_t capacity = 0;                  // bytes of text that lines may take
+    std::string host;                          // the host path of the last open
+    std::unique_ptr<TextReader> reader;        // the reader, reopened by each open
   };
-  // The same, keeping the bytes read in `storage`, which must outlive the
-  // reader.
-  static std::unique_ptr<TextReader> open(std::string_view name, Storage& storage);
+  // Closes, but keeps, a reader that lives in a Storage.
+  struct Close {
+    void operator()(TextReader* reader) const;
+  };
+  using InStorage = std::unique_ptr<TextReader, Close>;
+  // The same, with the reader and the bytes read in `storage`, which must
+  // outlive the reader.  The file is closed when the result goes.
+  static InStorage open(std::string_view name, Storage& storage);
   // Reads the process's standard input.  The descriptor is not closed.
   static std::unique_ptr<TextReader> standard_input();
 
@@ -56,22 +73,60 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  TextReader(int fd, bool owned, Storage* storage = nullptr);
-  static std::unique_ptr<TextReader> open_into(std::string_view name, Storage* storage);
+  TextReader(int fd, bool owned, Storage* storage);
+  void start(int fd, bool owned);
+  bool first_read();
+  void close();
   bool read_block();
   bool fill();
+  void keep_tail();
+  void make_room(std::size_t bytes);
+  void mark_lfs(std::size_t from, std::size_t to);
+  std::size_t lf_offset(std::size_t from, std::size_t window) const;
+  bool next_line_slow(std::string_view& line, std::size_t limit);
+  bool take(std::string_view& line, std::size_t n);
 
-  int fd_;
-  bool owned_;
+  int fd_ = -1;
+  bool owned_ = false;
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
-  Storage own_;
-  std::string& buffer_;                             // translated bytes not yet returned
+  Storage own_;  // the buffers of a reader without a Storage
+  Storage& buffers_;
   static constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
   char* raw_ = nullptr;                             // bytes read, not yet translated from raw_at_ on
   std::size_t raw_at_ = 0;
   std::size_t raw_end_ = 0;
+  // The translated bytes not yet returned are text_[start_, end_); the LF
+  // bits of every byte before end_ are kept in lf_bits_.
+  char* text_ = nullptr;
+  std::uint64_t* lf_bits_ = nullptr;
   std::size_t start_ = 0;
+  std::size_t end_ = 0;
 };
+
+// Most lines end in an LF that lies in the bit word of their first byte or
+// in the next one, within the text translated and within the limit: they
+// are handed out from the LF bits without a call.  Bits of bytes at or past
+// end_ are not kept and may be set; an LF found there lies past the window,
+// so the line is left to next_line_slow, as is every other case.
+inline bool TextReader::next_line(std::string_view& line, std::size_t limit) {
+  const std::size_t avail = end_ - start_;
+  const std::size_t window = avail < limit ? avail : limit;
+  const std::size_t word = start_ / 64;
+  const std::size_t bit = start_ % 64;
+  const std::uint64_t here = lf_bits_[word] >> bit;
+  std::size_t n;
+  if (here != 0) {
+    n = static_cast<std::size_t>(std::countr_zero(here));
+  } else {
+    const std::uint64_t next = lf_bits_[word + 1];
+    if (next == 0) return next_line_slow(line, limit);
+    n = 64 - bit + static_cast<std::size_t>(std::countr_zero(next));
+  }
+  if (n >= window) return next_line_slow(line, limit);
+  line = std::string_view(text_ + start_, n + 1);
+  start_ += n + 1;
+  return true;
+}
 
 }  // namespace dos

@@ -20,7 +20,7 @@ std::string served(std::string_view subtype) {
   return std::string(subtype);
 }
 
-std::unique_ptr<dos::TextReader> open_map(const std::string& name, std::string_view newsgroup) {
+dos::TextReader::InStorage open_map(const std::string& name, std::string_view newsgroup) {
   static dos::TextReader::Storage storage;  // one for every lookup of the run
   auto map = dos::TextReader::open(name, storage);
   if (!map) {

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -221,6 +225,150 @@ TEST(TextReader, AReadErrorIsNotTheEndOfTheStream) {
   std::string line;
   EXPECT_FALSE(in->read_line(line, 254));
   EXPECT_TRUE(in->failed());
+}
+
+// The lines that a plain reading of the bytes gives: the text is the bytes
+// before the first Ctrl-Z with every CR dropped, and each line runs to its
+// first LF or to the limit of its read, whichever comes first.
+Lines reference_lines(std::string_view bytes, const std::function<std::size_t()>& next_limit) {
+  std::string text;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
+  }
+  Lines lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t limit = next_limit();
+    std::size_t n = 0;
+    while (n < limit && at + n < text.size() && text[at + n] != '\n') ++n;
+    if (n < limit && at + n < text.size()) ++n;  // the LF, within the limit
+    lines.push_back(text.substr(at, n));
+    at += n;
+  }
+  return lines;
+}
+
+Lines reader_lines(dos::TextReader& in, const std::function<std::size_t()>& next_limit) {
+  Lines lines;
+  std::string_view line;
+  while (in.next_line(line, next_limit())) lines.emplace_back(line);
+  EXPECT_FALSE(in.failed());
+  return lines;
+}
+
+// Random text of the kinds the readers meet and the cases that are hard on
+// a reader: CR anywhere (before an LF, doubled, at a piece's end), NUL,
+// an occasional Ctrl-Z, runs longer than any limit, and lines of every
+// length about a bit word's and a read's size.
+std::string random_text(std::mt19937& rng, std::size_t size) {
+  std::string text;
+  std::uniform_int_distribution<int> pick(0, 999);
+  while (text.size() < size) {
+    const int p = pick(rng);
+    if (p < 600) {
+      text += static_cast<char>('a' + p % 26);
+    } else if (p < 760) {
+      text += '\n';
+    } else if (p < 860) {
+      text += '\r';
+    } else if (p < 890) {
+      text += '\0';
+    } else if (p < 940) {
+      text += "#! rnews 12\n";
+    } else if (p < 998) {
+      // A line of a length near the limits and word sizes, CR LF ended.
+      text += std::string(static_cast<std::size_t>(pick(rng) % 320), 'L') + "\r\n";
+    } else if (p == 998) {
+      text += std::string(static_cast<std::size_t>(pick(rng)) * 3, 'x');  // longer than any limit
+    } else if (size < 5000) {
+      text += '\x1a';  // big inputs are read to their end
+    }
+  }
+  return text;
+}
+
+// Writes the bytes into a socket that keeps their division into packets:
+// each read of the other end takes one, so a reader gets short reads of
+// every size up to `largest`.
+void send_in_packets(int fd, std::string bytes, std::uint32_t seed, std::size_t largest) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<std::size_t> size(1, largest);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min(size(rng), bytes.size() - at);
+    if (::send(fd, bytes.data() + at, n, 0) != static_cast<ssize_t>(n)) break;
+    at += n;
+  }
+  ::close(fd);
+}
+
+Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit) {
+  int fds[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 2 == 0 ? 70 : 9000);
+  Lines lines;
+  {
+    StdinFrom in_place(fds[0]);
+    auto in = dos::TextReader::standard_input();
+    lines = reader_lines(*in, [&] { return limit; });
+  }
+  writer.join();
+  return lines;
+}
+
+// The reader against the plain reading, on seeded random inputs, for every
+// limit from 1 to 300, from a file (with buffers of its own and with ones
+// shared, grown by earlier long lines) and from reads that return short.
+TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
+  TempDir dir;
+  dos::TextReader::Storage storage;
+  std::mt19937 rng(8);
+  for (std::uint32_t seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::size_t size = seed % 8 == 7 ? 140000 : 200 + seed * 150;
+    const std::string bytes = random_text(rng, size);
+    write_file(dir / "F.TXT", bytes);
+    const std::size_t step = size > 5000 ? 37 : 1;
+    for (std::size_t limit = 1; limit <= 300; limit += step) {
+      SCOPED_TRACE(limit);
+      auto fixed = [&] { return limit; };
+      const Lines want = reference_lines(bytes, fixed);
+      auto own = dos::TextReader::open(dir / "F.TXT");
+      ASSERT_NE(own, nullptr);
+      ASSERT_EQ(reader_lines(*own, fixed), want);
+      auto shared = dos::TextReader::open(dir / "F.TXT", storage);
+      ASSERT_NE(shared, nullptr);
+      ASSERT_EQ(reader_lines(*shared, fixed), want);
+      if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
+        ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
+      }
+    }
+  }
+}
+
+// Readers that change the limit from read to read (a header read, then a
+// body) get the lines of the plain reading all the same, and after a
+// rewind the same again.
+TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
+  TempDir dir;
+  std::mt19937 rng(9);
+  for (std::uint32_t seed = 0; seed < 16; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string bytes = random_text(rng, seed % 4 == 3 ? 70000 : 3000);
+    write_file(dir / "F.TXT", bytes);
+    std::mt19937 limits(seed);
+    std::uniform_int_distribution<std::size_t> limit(1, 300);
+    auto changing = [&] { return limit(limits); };
+    const Lines want = reference_lines(bytes, changing);
+    limit.reset();
+    limits.seed(seed);
+    auto in = dos::TextReader::open(dir / "F.TXT");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(reader_lines(*in, changing), want);
+    ASSERT_TRUE(in->rewind());
+    limits.seed(seed);
+    limit.reset();
+    ASSERT_EQ(reader_lines(*in, changing), want);
+  }
 }
 
 }  // namespace
