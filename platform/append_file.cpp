@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/dos_name.h"
 #include "platform/file_ops.h"
@@ -22,6 +23,15 @@ SpareBuffer& spare() {
   static SpareBuffer& buffer = *new SpareBuffer;  // kept to the end of the run
   return buffer;
 }
+
+// The same for the host path of a file opened.
+SpareBuffer& spare_host() {
+  static SpareBuffer& host = *new SpareBuffer;  // kept to the end of the run
+  return host;
+}
+
+// The storage of the AppendFile closed last, if it was not taken since.
+void* spare_storage = nullptr;
 
 // Opens an existing file for appending.  A file this user may write but
 // not read (a log, say) is still appended to; only reading it back
@@ -66,15 +76,35 @@ int open_or_create(const std::string& host, bool& created) {
 
 }  // namespace
 
+void* AppendFile::operator new(std::size_t size) {
+  // The class is final: every object has the size of the storage kept.
+  if (spare_storage != nullptr) return std::exchange(spare_storage, nullptr);
+  return ::operator new(size);
+}
+
+void AppendFile::operator delete(void* storage) noexcept {
+  if (spare_storage == nullptr) {
+    spare_storage = storage;
+  } else {
+    ::operator delete(storage);
+  }
+}
+
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
+  // The host path is resolved into the text that the last file closed gave
+  // back, which is long enough for it as a rule.
   std::string host;
+  spare_host().lend(host);
   bool created = false;
   int fd = on_resolved(name, host, [](const std::string& h) { return open_existing(h); });
   if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    spare_host().take_back(host);
     return nullptr;
   }
   return std::unique_ptr<AppendFile>(
@@ -97,6 +127,7 @@ AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t star
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
   spare().take_back(buffer_);
+  spare_host().take_back(host_);
 }
 
 std::int64_t AppendFile::size() const { return size_; }

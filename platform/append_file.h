@@ -38,11 +38,17 @@ struct FileId {
 
 class WrittenFile;
 
-class AppendFile {
+class AppendFile final {
  public:
   // nullptr when the file cannot be opened for appending, created or
   // locked.
   static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
+
+  // The storage of the last file closed is kept for the next one opened:
+  // a run opens its packet files one after another, one for each packet,
+  // and so allocates none of them.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* storage) noexcept;
 
   // Cuts back and closes a file that was neither committed nor abandoned.
   ~AppendFile();

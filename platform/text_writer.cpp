@@ -21,20 +21,46 @@ SpareBuffer& spare() {
 }
 }  // namespace
 
-TextWriter::TextWriter(int fd) : fd_(fd) { spare().lend(buffer_); }
+TextWriter::TextWriter(int fd) {
+  spare().lend(buffer_);
+  start(fd);
+}
+
+void TextWriter::start(int fd) {
+  fd_ = fd;
+  ok_ = true;
+  flushed_ = 0;
+  // Room for a flush's worth and as much again, so that the lines of a
+  // body go in without the buffer growing.
+  if (buffer_.size() < 2 * kFlushAt) buffer_.resize(2 * kFlushAt);
+  next_ = buffer_.data();
+  end_ = buffer_.data() + buffer_.size();
+  flush_at_ = buffer_.data() + kFlushAt;
+}
 
 std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcome& outcome) {
   return create_new_at(resolve(name), outcome);
 }
 
 std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, Outcome& outcome) {
+  std::unique_ptr<TextWriter> writer;
+  create_new_at(host, outcome, writer);
+  return writer;
+}
+
+void TextWriter::create_new_at(const std::string& host, Outcome& outcome, std::unique_ptr<TextWriter>& writer) {
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     outcome = errno == EEXIST ? Outcome::kExists : Outcome::kFailed;
-    return nullptr;
+    writer.reset();
+    return;
   }
   outcome = Outcome::kCreated;
-  return std::unique_ptr<TextWriter>(new TextWriter(fd));
+  if (writer && writer->fd_ < 0) {
+    writer->start(fd);
+  } else {
+    writer.reset(new TextWriter(fd));
+  }
 }
 
 TextWriter::~TextWriter() {
@@ -45,55 +71,43 @@ TextWriter::~TextWriter() {
 // Writes what is buffered and empties the buffer; once a write has failed,
 // nothing more is written.
 bool TextWriter::flush() {
-  if (ok_ && used_ > 0) ok_ = write_all(fd_, buffer_.data(), used_);
-  used_ = 0;
+  const std::size_t used = static_cast<std::size_t>(next_ - buffer_.data());
+  if (ok_ && used > 0) ok_ = write_all(fd_, buffer_.data(), used);
+  flushed_ += static_cast<std::int64_t>(used);
+  next_ = buffer_.data();
   return ok_;
 }
 
 void TextWriter::make_room(std::size_t room) {
-  if (buffer_.size() - used_ < room) {
+  const std::size_t used = static_cast<std::size_t>(next_ - buffer_.data());
+  if (buffer_.size() - used < room) {
     // Grown as a text grows, to twice its size at least: the buffer ends up
     // as large as the largest run of text between two flushes needs.
     const std::size_t twice = 2 * buffer_.size();
-    buffer_.resize(used_ + room > twice ? used_ + room : twice);
+    buffer_.resize(used + room > twice ? used + room : twice);
+    next_ = buffer_.data() + used;
+    end_ = buffer_.data() + buffer_.size();
+    flush_at_ = buffer_.data() + kFlushAt;
   }
 }
 
 void TextWriter::added(std::size_t added) {
-  used_ += added;
-  written_ += static_cast<std::int64_t>(added);
-  if (used_ >= kFlushAt) flush();
+  next_ += added;
+  if (next_ >= flush_at_) flush();
 }
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
   make_room(2 * text.size());
-  char* at = buffer_.data() + used_;
-  added(static_cast<std::size_t>(put_dos_text(at, text) - at));
+  added(static_cast<std::size_t>(put_dos_text(next_, text) - next_));
   return ok_;
 }
 
-bool TextWriter::write_line(std::string_view line) {
+bool TextWriter::write_line_slowly(std::string_view line) {
   if (!ok_) return false;
-  // A line holds no LF before its last byte, so put_dos_text would copy
-  // all of it but a last LF in one run and turn that LF into CR LF: the
-  // same bytes as here.
-  const std::size_t n = line.size();
-  if (buffer_.size() - used_ < n + 1) [[unlikely]] make_room(n + 1);
-  char* at = buffer_.data() + used_;
-  std::size_t put = n;
-  if (n > 0 && line[n - 1] == '\n') {
-    std::memcpy(at, line.data(), n - 1);
-    at[n - 1] = '\r';
-    at[n] = '\n';
-    put = n + 1;
-  } else if (n > 0) {
-    std::memcpy(at, line.data(), n);
-  }
-  used_ += put;
-  written_ += static_cast<std::int64_t>(put);
-  if (used_ >= kFlushAt) [[unlikely]] flush();
-  return ok_;
+  if (line.empty()) return true;
+  make_room(line.size() + 1);
+  return write_line(line);
 }
 
 bool TextWriter::close() {

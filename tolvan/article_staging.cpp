@@ -12,22 +12,23 @@ namespace tolvan {
 void ArticleStager::begin_body() {
   st_.temp.create(candidates_, tmp_);
   if (!tmp_.writer) cannot_open();
-  staged_ = 0;
+  over_ = false;
 }
 
 void ArticleStager::body_line(std::string_view line) {
   // Once the body is over the limit its article is skipped, so the rest
-  // of it is only counted, not written.
+  // of it is not written: what the file holds then is over the limit too.
   // A body line is a line as read: an LF only at its end.
-  if (staged_ <= drell::kMaxBody && !tmp_.writer->write_line(line)) cannot_write();
-  staged_ += static_cast<std::int64_t>(line.size()) + (!line.empty() && line.back() == '\n' ? 1 : 0);
+  if (over_) return;
+  if (!tmp_.writer->write_line(line)) cannot_write();
+  over_ = tmp_.writer->size() > drell::kMaxBody;
 }
 
 void ArticleStager::end_body(const ArticleHeader& header) {
+  // The writer is closed but kept, to be used again for the next article.
   if (!tmp_.writer->close()) cannot_write();
   const std::int64_t in_file = tmp_.writer->size();  // every byte staged, line ends as CR LF
-  tmp_.writer.reset();
-  if (staged_ > drell::kMaxBody) {
+  if (over_) {
     dos::print("Message too big, skipping.\n");
     return;  // the file stays until the sweep
   }

@@ -6,7 +6,6 @@
 // file stays until the sweep after the gateway.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +38,7 @@ class ArticleStager : public ArticleSink {
   FlushList& touched_;
   const std::vector<std::string> candidates_;  // where article files are made
   TempFile tmp_;                               // reused from article to article
-  std::int64_t staged_ = 0;                    // bytes of the body as staged, line ends as CR LF
+  bool over_ = false;                          // the body staged so far is over the limit
 };
 
 }  // namespace tolvan

@@ -111,7 +111,7 @@ TempFile TempNames::create(const std::vector<std::string>& candidates) {
 }
 
 void TempNames::create(const std::vector<std::string>& candidates, TempFile& result) {
-  result.writer.reset();
+  // A writer that `result` holds, closed, is used again for the new file.
   result.name.clear();
   const std::vector<std::string>& all = prefixes(candidates);
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -141,7 +141,7 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
       build_name(result.name, prefix, n);
       build_name(result.host, d.host_dir, d.stem, n);
       dos::TextWriter::Outcome outcome;
-      result.writer = dos::TextWriter::create_new_at(result.host, outcome);
+      dos::TextWriter::create_new_at(result.host, outcome, result.writer);
       if (outcome == dos::TextWriter::Outcome::kCreated) {
         take(d, n);
         result.prefix = prefix;
@@ -161,6 +161,7 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
       }
     }
   }
+  result.writer.reset();
   result.host.clear();
   result.prefix.clear();
   result.number = 0;

@@ -327,3 +327,37 @@ TEST(AppendFile, FileThatMayNotBeReadIsStillAppendedTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The storage and host path of a file closed go to the next one opened:
+// files open at once, closed in any order and opened again, each keep
+// their own name, lock and bytes.
+TEST(AppendFile, FilesOpenAtOnceKeepTheirOwnStateWhateverOrderTheyCloseIn) {
+  TempDir dir;
+  make_dirs(dir / "net");
+  const std::string names[] = {"NET/P1.NET", "NET/P2.NET", "NET/A-LONGER-NAME-THAN-THE-OTHERS.NET"};
+  for (int round = 0; round < 6; ++round) {
+    std::unique_ptr<dos::AppendFile> open[3];
+    for (int i = 0; i < 3; ++i) {
+      open[i] = dos::AppendFile::open(dir / names[i]);
+      ASSERT_NE(open[i], nullptr);
+      EXPECT_FALSE(lock_is_free(open[i]->host_path()));
+      EXPECT_TRUE(open[i]->write(std::to_string(round) + names[i] + ";"));
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int i = (round + k * (round % 2 == 0 ? 1 : 2)) % 3;  // a different order each round
+      EXPECT_TRUE(open[i]->commit(false));
+      open[i].reset();
+    }
+  }
+  for (const std::string& name : names) {
+    std::string expected;
+    for (int round = 0; round < 6; ++round) expected += std::to_string(round) + name + ";";
+    std::string host = name;
+    host.replace(0, 3, "net");
+    EXPECT_EQ(read_file(dir / host), expected);
+  }
+}
+
+}  // namespace
