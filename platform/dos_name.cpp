@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/dos_entry.h"
@@ -79,6 +80,19 @@ std::string match_entry(const std::string& dir, const std::string& component) {
 std::string::size_type last_slash(const std::string& s) {
   return s.empty() ? std::string::npos : s.rfind('/');
 }
+
+// The position of the last '/' in `s`, or npos: by the C library's search
+// from the end where it has one, which takes a name's last component in a
+// few steps rather than one a byte.
+std::string_view::size_type last_slash_of(std::string_view s) {
+#if defined(__GLIBC__)
+  const void* at = s.empty() ? nullptr : ::memrchr(s.data(), '/', s.size());
+  return at == nullptr ? std::string_view::npos : static_cast<std::string_view::size_type>(static_cast<const char*>(at) - s.data());
+#else
+  return s.rfind('/');
+#endif
+}
+
 
 // Resolves a directory part ("" or a text ending in '/').  A part that does
 // not exist as spelled is resolved from its deepest remembered (or
@@ -174,7 +188,7 @@ int on_resolved(std::string_view name, std::string& host, PathCall call) {
     slashed = with_slashes(name);
     s = slashed;
   }
-  const std::string_view::size_type slash = s.empty() ? std::string_view::npos : s.rfind('/');
+  const std::string_view::size_type slash = last_slash_of(s);
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : s.substr(0, slash + 1);
   const std::string_view component = slash == std::string_view::npos ? s : s.substr(slash + 1);
   const std::string* const known_host = slash == std::string_view::npos ? nullptr : known_directory(dir);

@@ -25,6 +25,8 @@ bool remove_file(std::string_view name) {
          0;
 }
 
+bool remove_host_file(const std::string& host) { return ::unlink(host.c_str()) == 0; }
+
 bool delete_file(std::string_view name, FileCalls& calls) {
   // Unlinked where the name most likely is: one call when it is there.
   std::string& host = deleted_path();

@@ -11,6 +11,9 @@ namespace dos {
 
 // Deletes a file (unlink of the resolved name).  False when it could not.
 bool remove_file(std::string_view name);
+// Deletes the file at a host path as it stands (one made under that path,
+// say), with no name resolution.  False, with errno, when it could not.
+bool remove_host_file(const std::string& host);
 // Deletes a file that must not stay: true when it is gone afterwards (it
 // was deleted, or it was not there), false when it could not be deleted.
 bool delete_file(std::string_view name, FileCalls& calls = system_file_calls());

@@ -168,10 +168,22 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
 }
 
 void TempNames::remove(const TempFile& file) {
-  const bool gone = dos::remove_file(file.host) || errno == ENOENT;
+  // The file is deleted under the host path it was made at, which names it
+  // whatever else has come into its directory since: it is not looked up
+  // again the DOS way, which would find another program's file of the name
+  // in another letter case once this one is gone.
+  const bool removed = dos::remove_host_file(file.host);
+  const bool vanished = !removed && errno == ENOENT;
   auto it = dirs_.find(file.prefix);
-  if (!gone || it == dirs_.end() || !it->second.known) return;
+  if (it == dirs_.end() || !it->second.known) return;
   Directory& d = it->second;
+  if (vanished) {
+    // Deleted by another program, which may have made the name again in
+    // another letter case: the directory is read afresh at the next name.
+    d.known = false;
+    return;
+  }
+  if (!removed) return;  // still there, and still taken
   d.taken[file.number] = false;
   if (file.number < d.lowest) d.lowest = file.number;
 }

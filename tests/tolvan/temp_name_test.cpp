@@ -85,6 +85,29 @@ TEST(TempNames, TheLowestFreeNameAsTheRuleGivesIt) {
   made("TMP0.$$$");
 }
 
+// An article file is deleted where it was made, never looked up again:
+// once another program has deleted it and made the name in another letter
+// case, that file stays, and its name stays taken.
+TEST(TempNames, RemoveDeletesOnlyTheFileItMade) {
+  test_support::TempDir dir;
+  tolvan::TempNames names;
+  auto t = names.create({dir.path()});
+  ASSERT_TRUE(t.writer);
+  EXPECT_TRUE(t.writer->close());
+  EXPECT_EQ(t.host, dir / "TMP0.$$$");
+  ::unlink(t.host.c_str());
+  write_file(dir / "tmp0.$$$", "another program's");
+  names.remove(t);
+  EXPECT_EQ(read_file(dir / "tmp0.$$$"), "another program's");
+  auto next = names.create({dir.path()});
+  ASSERT_TRUE(next.writer);
+  EXPECT_TRUE(next.writer->close());
+  EXPECT_EQ(next.name, dir / "TMP1.$$$");
+  names.remove(next);
+  EXPECT_FALSE(file_exists(dir / "TMP1.$$$"));
+  EXPECT_EQ(names.create({dir.path()}).name, dir / "TMP1.$$$");  // freed by the run itself
+}
+
 TEST(TempNames, EachCandidateKeepsItsOwnNames) {
   test_support::TempDir dir;
   test_support::make_dirs(dir / "env");
