@@ -3,12 +3,14 @@
 //
 // Checked: the text reader returns the file with its CR bytes dropped, up
 // to its first Ctrl-Z, in reads of at most 126 characters; bodies open and
-// close in turn, never more of them than "#! rnews" lines plus one; header
+// close in turn, never more of them than "#! rnews" lines plus one; the
+// count is of the reads that begin with "#! rnews", one by one; header
 // values and body lines hold no NUL and keep to their widths.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "common/rnews.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_reader.h"
@@ -61,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto batch = dos::TextReader::open(name);
   fuzz::check(batch != nullptr, "the batch cannot be opened");
   const long count = tolvan::count_articles(*batch);
+  fuzz::check(batch->rewind(), "the batch cannot be rewound");
+  long by_lines = 0;
+  std::string_view line;
+  while (batch->next_line(line, tolvan::kBatchLineLimit)) by_lines += drell::is_rnews_line(line);
+  fuzz::check(count == by_lines, "the count differs from the reads that begin with \"#! rnews\"");
   fuzz::check(batch->rewind(), "the batch cannot be rewound");
   tolvan::ArticleHeader header;
   CheckingSink sink;

@@ -5,12 +5,15 @@
 // or 255), the next two how far before a block end the rest of the input
 // starts; the file is a filler of long CR LF lines up to there, then the
 // rest.  Checked: the reads are what fgets gives on the
-// file in text mode (see check_text_reads).
+// file in text mode (see check_text_reads); the lines that begin with the
+// input's fourth byte, passed to directly, are the same reads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/text_reader.h"
 
 namespace {
 
@@ -25,6 +28,25 @@ std::size_t pick_limit(std::uint8_t b) {
     default:
       return 255;
   }
+}
+
+// The lines that begin with `first`, passed to as the reader passes over
+// the others, are those of the reads one by one; no read said to be free
+// of NUL holds one.
+void check_lines_beginning(const std::string& name, std::size_t limit, char first) {
+  auto in = dos::TextReader::open(name);
+  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
+  std::vector<std::string> want;
+  std::string_view line;
+  while (in->next_line(line, limit)) {
+    fuzz::check(!in->nul_free(line) || fuzz::free_of(line, std::string_view("\0", 1)),
+                "a read said to be free of NUL holds one");
+    if (line[0] == first) want.emplace_back(line);
+  }
+  fuzz::check(in->rewind(), "the file cannot be rewound");
+  std::vector<std::string> got;
+  while (in->next_line_beginning(first, line, limit)) got.emplace_back(line);
+  fuzz::check(!in->failed() && got == want, "the lines passed to differ from the reads that begin so");
 }
 
 }  // namespace
@@ -43,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = fuzz::private_dir() + "TEXT";
   fuzz::write_whole(name, file);
   fuzz::check_text_reads(name, file, limit);
+  check_lines_beginning(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
   return 0;
 }

@@ -94,7 +94,7 @@ void TextReader::start(int fd, bool owned) {
   text_ = buffers_.text.get();
   lf_bits_ = buffers_.lf_bits.get();
   raw_at_ = raw_end_ = 0;
-  start_ = end_ = 0;
+  start_ = end_ = nul_until_ = 0;
 }
 
 // The first read tells a directory (which cannot be opened) without a call
@@ -198,6 +198,7 @@ void TextReader::keep_tail() {
   std::memmove(lf_bits_, lf_bits_ + shift / 64, words_for(kept) * sizeof(std::uint64_t));
   start_ -= shift;
   end_ -= shift;
+  nul_until_ = nul_until_ > shift ? nul_until_ - shift : 0;
 }
 
 // Room for `bytes` more after end_: a line longer than the text held so
@@ -241,6 +242,7 @@ bool TextReader::fill() {
   end_ += copy_without_cr(text_ + end_, raw_ + raw_at_, piece);
   raw_at_ += piece;
   mark_lfs(from, end_);
+  if (std::memchr(text_ + from, '\0', end_ - from) != nullptr) nul_until_ = end_;
   return true;
 }
 
@@ -292,6 +294,66 @@ bool TextReader::next_line_slow(std::string_view& line, std::size_t limit) {
   }
 }
 
+// Where the line that holds text_[at] begins, for `at` from start_ to
+// end_: lines run from start_, and from the byte after each LF, to the
+// next LF or for `limit` characters, so from the last LF before `at` (or
+// from start_) they begin every `limit` characters.
+std::size_t TextReader::line_start_of(std::size_t at, std::size_t limit) const {
+  std::size_t from = start_;
+  for (std::size_t word = at / 64 + 1; word-- > start_ / 64;) {
+    std::uint64_t bits = lf_bits_[word];
+    if (word == at / 64) bits &= (std::uint64_t{1} << (at % 64)) - 1;     // before `at`
+    if (word == start_ / 64) bits &= ~std::uint64_t{0} << (start_ % 64);  // from start_
+    if (bits != 0) {
+      from = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits));
+      break;
+    }
+  }
+  return from + (at - from) / limit * limit;
+}
+
+// Passes over the line at start_ where its end lies in the text already
+// translated, as next_line would end it; false where it does not.
+bool TextReader::pass_line(std::size_t limit) {
+  const std::size_t avail = end_ - start_;
+  const std::size_t window = avail < limit ? avail : limit;
+  const std::size_t lf = lf_offset(0, window);
+  if (lf < window) {
+    start_ += lf + 1;
+  } else if (avail >= limit) {
+    start_ += limit;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Passes over the lines in the text translated up to one that begins with
+// `first` or one whose end is still to be translated.  The search is for
+// the byte alone: no line before its first place can begin with it, and
+// line_start_of tells whether a line begins there.
+void TextReader::pass_lines_not_beginning(char first, std::size_t limit) {
+  while (start_ < end_) {
+    const void* found = std::memchr(text_ + start_, first, end_ - start_);
+    const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text_) : end_;
+    const std::size_t line = line_start_of(at, limit);
+    start_ = line;
+    if (found != nullptr && line == at) return;
+    // The line that holds `at`, or the last one, goes too where it ends in
+    // the text translated.
+    if (!pass_line(limit)) return;
+  }
+}
+
+bool TextReader::next_line_beginning(char first, std::string_view& line, std::size_t limit) {
+  if (limit == 0) return false;
+  for (;;) {
+    pass_lines_not_beginning(first, limit);
+    if (!next_line(line, limit)) return false;
+    if (line[0] == first) return true;
+  }
+}
+
 std::string_view TextReader::untaken() const { return std::string_view(raw_ + raw_at_, raw_end_ - raw_at_); }
 
 void TextReader::skip_untaken(std::size_t n) {
@@ -301,7 +363,7 @@ void TextReader::skip_untaken(std::size_t n) {
 
 bool TextReader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-  start_ = end_ = 0;
+  start_ = end_ = nul_until_ = 0;
   raw_at_ = raw_end_ = 0;
   ended_ = false;
   failed_ = false;

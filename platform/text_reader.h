@@ -54,6 +54,13 @@ class TextReader {
   bool read_line(std::string& line, std::size_t limit);
   // The same line, left in place: `line` stays valid until the next read.
   bool next_line(std::string_view& line, std::size_t limit);
+  // The next of the same lines that begins with `first`, the lines before
+  // it passed over without being handed out; false when none is left (and
+  // for a limit of 0, which gives no line that begins with anything).
+  bool next_line_beginning(char first, std::string_view& line, std::size_t limit);
+  // The line, the last one handed out, holds no NUL byte.  False only where
+  // it may: the text it was taken from held one.
+  bool nul_free(std::string_view line) const { return line.data() >= text_ + nul_until_; }
 
   // Back to the start of the stream (files only).  Returns false on failure.
   bool rewind();
@@ -83,6 +90,9 @@ class TextReader {
   void make_room(std::size_t bytes);
   void mark_lfs(std::size_t from, std::size_t to);
   std::size_t lf_offset(std::size_t from, std::size_t window) const;
+  std::size_t line_start_of(std::size_t at, std::size_t limit) const;
+  bool pass_line(std::size_t limit);
+  void pass_lines_not_beginning(char first, std::size_t limit);
   bool next_line_slow(std::string_view& line, std::size_t limit);
   bool take(std::string_view& line, std::size_t n);
 
@@ -102,6 +112,7 @@ class TextReader {
   std::uint64_t* lf_bits_ = nullptr;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
+  std::size_t nul_until_ = 0;  // no NUL at or after text_[nul_until_]
 };
 
 // Most lines end in an LF that lies in the bit word of their first byte or

@@ -23,6 +23,12 @@ void set_header_value(std::string& field, std::string_view line, std::size_t off
   field.assign(drell::cut_line_end(value).substr(0, drell::kTextWidth));
 }
 
+// The line as read up to any NUL; most text holds none, as the reader
+// tells, and needs no search for one.
+std::string_view c_line(const dos::TextReader& batch, std::string_view raw) {
+  return batch.nul_free(raw) ? raw : drell::c_text(raw);
+}
+
 void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   std::size_t count = 0;  // names kept; the strings already there are written over
   std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
@@ -45,10 +51,12 @@ void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
 long count_articles(dos::TextReader& batch) {
   long count = 0;
   std::string_view raw;
-  // The line as read, not cut at a NUL: "#! rnews" holds no NUL, so a line
-  // begins with it exactly when its text up to any NUL does.
-  while (batch.next_line(raw, kBatchLineLimit)) {
-    if (starts_article(raw)) ++count;
+  // Only the lines that begin with '#' are looked at; the reader passes
+  // over the others as it would read them.  The line as read, not cut at a
+  // NUL: "#! rnews" holds no NUL, so a line begins with it exactly when its
+  // text up to any NUL does.
+  while (batch.next_line_beginning(drell::kRnews[0], raw, kBatchLineLimit)) {
+    if (drell::is_rnews_line(raw)) ++count;
   }
   return count;
 }
@@ -78,7 +86,7 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
   // Each line is taken where the reader holds it, valid until the next read.
   std::string_view raw;
   while (batch.next_line(raw, kBatchLineLimit)) {
-    std::string_view line = drell::c_text(raw);
+    std::string_view line = c_line(batch, raw);
     if (!drell::is_blank_line(line)) {
       apply_header_line(line, header);
       continue;
@@ -86,7 +94,7 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
     sink.begin_body();
     while (batch.next_line(raw, kBatchLineLimit)) {
       if (starts_article(raw)) break;  // as in count_articles
-      sink.body_line(drell::c_text(raw));
+      sink.body_line(c_line(batch, raw));
     }
     if (batch.failed()) return false;
     sink.end_body(header);

@@ -248,12 +248,34 @@ Lines reference_lines(std::string_view bytes, const std::function<std::size_t()>
   return lines;
 }
 
+// The lines read, each one that the reader calls free of NUL checked.
 Lines reader_lines(dos::TextReader& in, const std::function<std::size_t()>& next_limit) {
   Lines lines;
   std::string_view line;
-  while (in.next_line(line, next_limit())) lines.emplace_back(line);
+  while (in.next_line(line, next_limit())) {
+    lines.emplace_back(line);
+    if (in.nul_free(line)) {
+      EXPECT_EQ(line.find('\0'), std::string_view::npos) << lines.size();
+    }
+  }
   EXPECT_FALSE(in.failed());
   return lines;
+}
+
+Lines lines_beginning(dos::TextReader& in, char first, std::size_t limit) {
+  Lines lines;
+  std::string_view line;
+  while (in.next_line_beginning(first, line, limit)) lines.emplace_back(line);
+  EXPECT_FALSE(in.failed());
+  return lines;
+}
+
+Lines beginning_with(const Lines& lines, char first) {
+  Lines kept;
+  for (const auto& line : lines) {
+    if (line[0] == first) kept.push_back(line);
+  }
+  return kept;
 }
 
 // Random text of the kinds the readers meet and the cases that are hard on
@@ -338,6 +360,8 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       auto shared = dos::TextReader::open(dir / "F.TXT", storage);
       ASSERT_NE(shared, nullptr);
       ASSERT_EQ(reader_lines(*shared, fixed), want);
+      ASSERT_TRUE(shared->rewind());
+      ASSERT_EQ(lines_beginning(*shared, '#', limit), beginning_with(want, '#'));
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
         ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
       }
@@ -369,6 +393,71 @@ TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
     limit.reset();
     ASSERT_EQ(reader_lines(*in, changing), want);
   }
+}
+
+// Text without a NUL is told to be free of one, however it lies in the
+// reads; with one, the lines from it on are not, while the piece that
+// holds it lasts.
+TEST(TextReader, TellsLinesThatHoldNoNul) {
+  TempDir dir;
+  std::string plain;
+  for (int i = 0; i < 3000; ++i) plain += "line " + std::to_string(i) + "\r\n";
+  write_file(dir / "F.TXT", plain);
+  auto in = dos::TextReader::open(dir / "F.TXT");
+  ASSERT_NE(in, nullptr);
+  std::string_view line;
+  int lines = 0;
+  while (in->next_line(line, 126)) {
+    EXPECT_TRUE(in->nul_free(line)) << lines;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3000);
+  write_file(dir / "N.TXT", std::string("a\n\0b\nc\n", 7));
+  in = dos::TextReader::open(dir / "N.TXT");
+  ASSERT_NE(in, nullptr);
+  ASSERT_TRUE(in->next_line(line, 126));
+  ASSERT_TRUE(in->next_line(line, 126));
+  EXPECT_EQ(line, std::string_view("\0b\n", 3));
+  EXPECT_FALSE(in->nul_free(line));
+}
+
+// Lines passed over to the next one that begins with a byte are the lines
+// a reading one by one would give, also where the byte begins a piece of a
+// line cut at the limit, or follows a CR dropped, or lies at a read's end.
+TEST(TextReader, PassesOverLinesAsItReadsThem) {
+  TempDir dir;
+  const std::string long_run(300, 'x');
+  struct {
+    const char* name;
+    std::string bytes;
+    std::size_t limit;
+    Lines lines;
+  } cases[] = {
+      {"line starts", "#a\nb#\n#c", 10, {"#a\n", "#c"}},
+      {"a piece of a long line", "0123456789#b\n", 5, {"#b\n"}},
+      {"not a piece's start", "012345678#b\n", 5, {}},
+      {"after a dropped cr", "ab\r\n\r#c\n", 10, {"#c\n"}},
+      {"cr inside counts for nothing", "01234\r#x\n", 5, {"#x\n"}},
+      {"lf just past the limit", "01234\n#x", 5, {"#x"}},
+      {"after a ctrl-z", "#a\n\x1a#b\n", 10, {"#a\n"}},
+      {"limit one", "a#\n#", 1, {"#", "#"}},
+      {"at the second read's start", std::string(65536 - 1, 'a') + "\n#z", 126, {"#z"}},
+      {"long runs", long_run + "#" + long_run + "\n#e", 140, {"#e"}},
+      {"long runs, a piece's start", long_run + "#" + long_run + "\n#e", 100, {"#xxxxxxxx" + std::string(91, 'x'), "#e"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "F.TXT", c.bytes);
+    auto in = dos::TextReader::open(dir / "F.TXT");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(lines_beginning(*in, '#', c.limit), c.lines);
+    ASSERT_TRUE(in->rewind());
+    EXPECT_EQ(beginning_with(reader_lines(*in, [&] { return c.limit; }), '#'), c.lines);
+  }
+  write_file(dir / "F.TXT", "#a\n");
+  auto in = dos::TextReader::open(dir / "F.TXT");
+  std::string_view line;
+  EXPECT_FALSE(in->next_line_beginning('#', line, 0));
 }
 
 }  // namespace

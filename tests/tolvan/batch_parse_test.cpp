@@ -164,6 +164,34 @@ TEST(BatchParse, Articles) {
   }
 }
 
+// The count is of the reads that begin with "#! rnews", whatever lies
+// between them: it passes over the other lines without taking them, so
+// the cases where a read begins other than after an LF are counted here.
+TEST(BatchParse, CountIsOfTheReadsThatBeginAnArticle) {
+  const std::string line126(126, 'x');
+  struct {
+    const char* what;
+    std::string batch;
+    long count;
+  } cases[] = {
+      {"line starts", "#! rnews 1\nx\n#! rnews 2\n", 2},
+      {"letter case", "#! RNEWS 1\n#! rNeWs\n", 2},
+      {"inside a line", "x#! rnews 1\n #! rnews\n", 0},
+      {"the second read of a long line", line126 + "#! rnews 1\n", 1},
+      {"inside the second read", line126 + "x#! rnews 1\n", 0},
+      {"the third read", line126 + line126 + "#! rnews 1\n", 1},
+      {"after the LF alone of a 126-character line", line126 + "\n#! rnews 1\n", 1},
+      {"made by a dropped CR", "#!\r rnews 1\n\r#! rn\r\rews\n", 2},
+      {"CRs that make a long line short", std::string(200, '\r') + "#! rnews\n", 1},
+      {"after a Ctrl-Z", "#! rnews 1\n\x1a#! rnews 2\n", 1},
+      {"cut short by the end", "x\n#! rnew", 0},
+      {"other lines that begin with #", "#!rnews\n# rnews\n##! rnews\n#! rnews\n", 1},
+      {"at the second read's start", std::string(65535, 'a') + "\n#! rnews 1\n", 1},
+      {"over the second read's start", std::string(65530, 'a') + "\n#! rnews 1\n", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse(c.batch).count, c.count) << c.what;
+}
+
 TEST(BatchParse, ValuesCarryIntoTheNextBatch) {
   tolvan::ArticleHeader h;
   h.fromname = "earlier";
