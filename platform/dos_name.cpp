@@ -40,9 +40,45 @@ constexpr std::size_t kRecent = 4;
 RecentDirectory recent[kRecent];
 std::size_t next_recent = 0;
 
+// The names that the last few calls found in a remembered directory, with
+// the host path each came to.  A name's host path is its directory's
+// remembered host directory followed by its last component, and what is
+// remembered of a directory holds for the rest of the run: the same name
+// comes to the same path, found with one comparison of the name instead
+// of a search for its last slash and its directory.  A run alternates
+// between a few names (NEWS.LST and the current packet file).
+struct RecentName {
+  std::string name;                               // as given
+  std::string host;                               // the host path it came to
+  std::string_view::size_type component_at = 0;  // where its last component begins
+  const std::string* host_dir = nullptr;          // its directory's entry of the cache; nullptr: unused
+};
+constexpr std::size_t kRecentNames = 2;
+RecentName recent_names[kRecentNames];
+std::size_t next_recent_name = 0;
+
+void remember_name(std::string_view name, const std::string& host, std::string_view::size_type component_at,
+                   const std::string* host_dir) {
+  RecentName& r = recent_names[next_recent_name];
+  next_recent_name = (next_recent_name + 1) % kRecentNames;
+  r.name.assign(name);
+  r.host.assign(host);
+  r.component_at = component_at;
+  r.host_dir = host_dir;
+}
+
+const RecentName* recent_name(std::string_view name) {
+  for (const RecentName& r : recent_names) {
+    if (r.host_dir != nullptr && r.name == name) return &r;
+  }
+  return nullptr;
+}
+
 void forget_recent() {
   for (RecentDirectory& r : recent) r = RecentDirectory{};
   next_recent = 0;
+  for (RecentName& r : recent_names) r.host_dir = nullptr;
+  next_recent_name = 0;
 }
 
 // The host directory that the directory part `dir` is remembered as, or
@@ -179,7 +215,36 @@ std::string resolve(std::string_view name) {
   return host + match_entry(host, component);
 }
 
+namespace {
+
+// After `call` found nothing (errno `failure`) at the spelling of
+// `component` in `host_dir`, the directory that its name resolved to: the
+// entry that the component names there, in another letter case, is tried.
+int call_on_entry(const std::string& host_dir, std::string_view component, int failure, std::string& host,
+                  PathCall call) {
+  const std::string entry =
+      is_dot_or_empty(component) ? std::string(component) : find_entry(host_dir, std::string(component)).name;
+  host.assign(host_dir);
+  if (entry == component) {
+    host.append(component);
+    errno = failure;
+    return -1;
+  }
+  host.append(entry);
+  return call(host);
+}
+
+bool found_nothing(int failure) { return failure == ENOENT || failure == ENOTDIR; }
+
+}  // namespace
+
 int on_resolved(std::string_view name, std::string& host, PathCall call) {
+  if (const RecentName* r = recent_name(name)) {
+    host.assign(r->host);
+    const int rc = call(host);
+    if (rc >= 0 || !found_nothing(errno)) return rc;
+    return call_on_entry(*r->host_dir, name.substr(r->component_at), errno, host, call);
+  }
   // The name as it is unless it holds a backslash: most names are built
   // with forward slashes and need no copy.
   std::string slashed;
@@ -192,40 +257,33 @@ int on_resolved(std::string_view name, std::string& host, PathCall call) {
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : s.substr(0, slash + 1);
   const std::string_view component = slash == std::string_view::npos ? s : s.substr(slash + 1);
   const std::string* const known_host = slash == std::string_view::npos ? nullptr : known_directory(dir);
-  const bool known = known_host != nullptr;
-  if (known) {
+  if (known_host != nullptr) {
     host.assign(*known_host);
     host.append(component);
-  } else {
-    host.assign(s);
+    remember_name(name, host, slash + 1, known_host);
+    const int rc = call(host);
+    if (rc >= 0 || !found_nothing(errno)) return rc;
+    return call_on_entry(*known_host, component, errno, host, call);
   }
+  host.assign(s);
   int rc = call(host);
   if (rc >= 0) {
     // Found through its spelling: the directory is there as spelled.
-    if (!known && !dir.empty()) directory_cache().emplace(std::string(dir), std::string(dir));
+    if (!dir.empty()) directory_cache().emplace(std::string(dir), std::string(dir));
     return rc;
   }
   const int failure = errno;
-  if (failure != ENOENT && failure != ENOTDIR) return rc;
+  if (!found_nothing(failure)) return rc;
   // The directory, resolved; the name as spelled in it was just tried
   // unless the directory resolved to another spelling.
-  const std::string host_dir = known ? *known_host : resolve_slashed_directory(std::string(dir));
-  if (!known && host_dir != dir) {
+  const std::string host_dir = resolve_slashed_directory(std::string(dir));
+  if (host_dir != dir) {
     host.assign(host_dir);
     host.append(component);
     rc = call(host);
-    if (rc >= 0 || (errno != ENOENT && errno != ENOTDIR)) return rc;
+    if (rc >= 0 || !found_nothing(errno)) return rc;
   }
-  const std::string entry =
-      is_dot_or_empty(component) ? std::string(component) : find_entry(host_dir, std::string(component)).name;
-  host.assign(host_dir);
-  if (entry == component) {
-    host.append(component);
-    errno = failure;
-    return -1;
-  }
-  host.append(entry);
-  return call(host);
+  return call_on_entry(host_dir, component, failure, host, call);
 }
 
 void forget_resolved_directories() {

@@ -172,6 +172,52 @@ TEST(OnResolved, ManyDirectoriesInTurnAgreeWithResolve) {
   }
 }
 
+// A run alternates between a few names (NEWS.LST and a packet file), whose
+// host paths are remembered: names taken again and again while their files
+// come and go in either letter case still get the path resolve() gives,
+// with one call when the file is there as spelled and two when it is
+// there spelled otherwise.
+TEST(OnResolved, NamesTakenAgainFollowTheirFilesAsResolveDoes) {
+  std::mt19937 rng(9);
+  TempDir dir;
+  const std::string& d = dir.path();
+  test_support::make_dirs(dir / "bbs/net");
+  const std::string names[] = {d + "BBS/NEWS.LST", d + "BBS\\NET\\P1.NET", d + "bbs/net/P2.NET", d + "P3.NET"};
+  const std::string spellings[][2] = {{"bbs/NEWS.LST", "bbs/news.lst"},
+                                      {"bbs/net/P1.NET", "bbs/net/p1.net"},
+                                      {"bbs/net/P2.NET", "bbs/net/p2.Net"},
+                                      {"P3.NET", "p3.net"}};
+  dos::forget_resolved_directories();
+  for (int turn = 0; turn < 600; ++turn) {
+    const std::size_t which = rng() % 4;
+    if (rng() % 3 == 0) {
+      // The file goes, or comes back in one of its spellings.
+      for (const std::string& spelling : spellings[which]) ::unlink((dir / spelling).c_str());
+      const unsigned pick = rng() % 3;
+      if (pick < 2) write_file(dir / spellings[which][pick], "");
+    }
+    const std::string& name = names[which];
+    const std::string expected = dos::resolve(name);
+    std::string host = "left over from the last call";
+    int calls = 0;
+    const int rc = dos::on_resolved(name, host, [&](const std::string& h) {
+      ++calls;
+      if (test_support::file_exists(h)) return 0;
+      errno = ENOENT;
+      return -1;
+    });
+    EXPECT_EQ(host, expected) << name;
+    EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
+    if (rc != 0) {
+      EXPECT_EQ(errno, ENOENT) << name;
+    }
+    const std::string spelled = name.substr(name.find_last_of("/\\") + 1);
+    const std::string found = expected.substr(expected.rfind('/') + 1);
+    EXPECT_EQ(calls, spelled == found ? 1 : 2) << name << " turn " << turn;
+  }
+  dos::forget_resolved_directories();
+}
+
 TEST(WithSlashes, TurnsEveryBackslash) {
   EXPECT_EQ(dos::with_slashes("C:\\BBS\\NET\\"), "C:/BBS/NET/");
   EXPECT_EQ(dos::with_slashes("a/b"), "a/b");
