@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DRELL_TEXT_AVX2 1
+#endif
 
 #include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
@@ -147,6 +151,77 @@ std::size_t copy_without_cr(char* out, const char* p, std::size_t n) {
   return static_cast<std::size_t>(o - out);
 }
 
+#if defined(DRELL_TEXT_AVX2)
+// Most processors of the kind have AVX2, which compares 32 bytes at a time;
+// the code for it is built for it alone and chosen when the run starts.
+bool have_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+__attribute__((target("avx2"))) std::uint64_t lf_word_avx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
+  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+  return lo | static_cast<std::uint64_t>(hi) << 32;
+}
+
+__attribute__((target("avx2"))) void mark_words_avx2(const char* text, std::uint64_t* bits, std::size_t word,
+                                                      std::size_t end) {
+  for (; word < end; ++word) bits[word] = lf_word_avx2(text + word * 64);
+}
+
+// A value that no byte below 0x80 with low four bits n equals.
+constexpr char unlike(int n) { return static_cast<char>(0x80 | n); }
+
+// The 64 bytes from p hold a CR, a Ctrl-Z or a NUL.  Each byte is looked
+// up by its low four bits in a table that holds the one of the three with
+// those bits (they differ in them), and a value that no byte with those
+// bits equals where none has them; a byte is one of the three exactly when
+// it equals what it looks up.  A byte with its top bit set looks up 0,
+// which it is not.
+__attribute__((target("avx2"))) bool special_in_64(const char* p) {
+  const __m256i table = _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
+                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
+                                         unlike(14), unlike(15),  //
+                                         0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
+                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
+                                         unlike(14), unlike(15));
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i a = _mm256_cmpeq_epi8(low, _mm256_shuffle_epi8(table, low));
+  const __m256i b = _mm256_cmpeq_epi8(high, _mm256_shuffle_epi8(table, high));
+  const __m256i any = _mm256_or_si256(a, b);
+  return _mm256_testz_si256(any, any) == 0;
+}
+
+__attribute__((target("avx2"))) bool plain_avx2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    if (special_in_64(p + i)) return false;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == kCr || p[i] == kCtrlZ || p[i] == '\0') return false;
+  }
+  return true;
+}
+#endif
+
+// [p, p + n) holds no CR, no Ctrl-Z and no NUL: it is text as it stands,
+// as most of a news batch is.
+bool plain_text(const char* p, std::size_t n) {
+#if defined(DRELL_TEXT_AVX2)
+  if (have_avx2()) return plain_avx2(p, n);
+#endif
+  return std::memchr(p, kCr, n) == nullptr && std::memchr(p, kCtrlZ, n) == nullptr &&
+         std::memchr(p, '\0', n) == nullptr;
+}
+
 // Bit i set where p[i] is an LF, for the 64 bytes from p.
 std::uint64_t lf_word(const char* p) {
 #if defined(__SSE2__)
@@ -221,6 +296,9 @@ void TextReader::make_room(std::size_t bytes) {
 // The LF bits of text_[from, to), worked out a word at a time; the word
 // that holds `from` is worked out whole again.
 void TextReader::mark_lfs(std::size_t from, std::size_t to) {
+#if defined(DRELL_TEXT_AVX2)
+  if (have_avx2()) return mark_words_avx2(text_, lf_bits_, from / 64, words_for(to));
+#endif
   for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = lf_word(text_ + word * 64);
 }
 
@@ -230,19 +308,26 @@ bool TextReader::fill() {
   // The bytes read are translated a piece at a time, as lines are asked
   // for: a reader that stops early (a map lookup that found its entry)
   // leaves the rest untouched.
+  const char* in = raw_ + raw_at_;
   std::size_t piece = raw_end_ - raw_at_ < kPiece ? raw_end_ - raw_at_ : kPiece;
-  // A Ctrl-Z ends the stream.
-  if (const void* z = std::memchr(raw_ + raw_at_, kCtrlZ, piece)) {
-    piece = static_cast<std::size_t>(static_cast<const char*>(z) - (raw_ + raw_at_));
-    raw_end_ = raw_at_ + piece;
-    ended_ = true;
-  }
-  make_room(piece);
   const std::size_t from = end_;
-  end_ += copy_without_cr(text_ + end_, raw_ + raw_at_, piece);
+  if (plain_text(in, piece)) {
+    make_room(piece);
+    std::memcpy(text_ + end_, in, piece);
+    end_ += piece;
+  } else {
+    // A Ctrl-Z ends the stream.
+    if (const void* z = std::memchr(in, kCtrlZ, piece)) {
+      piece = static_cast<std::size_t>(static_cast<const char*>(z) - in);
+      raw_end_ = raw_at_ + piece;
+      ended_ = true;
+    }
+    make_room(piece);
+    end_ += copy_without_cr(text_ + end_, in, piece);
+    if (std::memchr(text_ + from, '\0', end_ - from) != nullptr) nul_until_ = end_;
+  }
   raw_at_ += piece;
   mark_lfs(from, end_);
-  if (std::memchr(text_ + from, '\0', end_ - from) != nullptr) nul_until_ = end_;
   return true;
 }
 
