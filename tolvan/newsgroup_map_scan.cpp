@@ -1,5 +1,6 @@
 #include "tolvan/newsgroup_map_scan.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,44 +37,88 @@ std::uint64_t word_at(const char* p) {
 // How seldom a byte stands in the names of a map: 0 for the rarest (signs
 // other than '.' and '-', digits), up to 3 for the common letters and the
 // dots and dashes that every name holds.
-int rarity(char c) {
-  constexpr std::uint32_t kRareLetters = [] {
-    std::uint32_t bits = 0;
-    for (char r : std::string_view("bfgjkqvwxyz")) bits |= 1U << (r - 'a');
-    return bits;
-  }();
-  const char l = ascii::lower(c);
-  if (l >= '0' && l <= '9') return 0;
-  if (l >= 'a' && l <= 'z') return (kRareLetters >> (l - 'a') & 1U) != 0 ? 1 : 2;
-  return c == '.' || c == '-' ? 3 : 0;
+constexpr std::array<std::uint8_t, 256> kRarity = [] {
+  std::array<std::uint8_t, 256> rarity{};
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const std::uint8_t r = std::string_view("bfgjkqvwxyz").find(c) != std::string_view::npos ? 1 : 2;
+    rarity[static_cast<unsigned char>(c)] = rarity[static_cast<unsigned char>(ascii::upper(c))] = r;
+  }
+  rarity['.'] = rarity['-'] = 3;
+  return rarity;
+}();
+
+// The n bytes at `text`, equal to the name's with the case bit set, equal
+// them ignoring the case of letters: where a byte differs, both are letters.
+bool same_letters(const char* text, const char* name, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] != name[i] && ascii::upper(text[i]) != ascii::upper(name[i])) return false;
+  }
+  return true;
+}
+
+// A byte of `c` in the word.
+bool holds_byte(std::uint64_t word, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
+// The starts of the eight-byte words that cover a name of n >= 8 bytes,
+// from its end: n - 8, n - 16, ..., and 0 last (overlapping the word after
+// it where n is no multiple of eight).
+std::size_t word_before(std::size_t i) { return i > 8 ? i - 8 : 0; }
+
+// A ';' or a NUL among the n bytes at `text`.
+bool ends_within(const char* text, std::size_t n) {
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (text[i] == ';' || text[i] == '\0') return true;
+    }
+    return false;
+  }
+  for (std::size_t i = n - 8;; i = word_before(i)) {
+    const std::uint64_t w = word_at(text + i);
+    if (holds_byte(w, ';') || holds_byte(w, '\0')) return true;
+    if (i == 0) return false;
+  }
 }
 
 }  // namespace
 
+// The probe is the last byte of the lowest rarity; looked for from the end,
+// the first byte of rarity 0 ends the search.
 WantedGroup::WantedGroup(std::string_view name) : name_(name) {
   int best = 4;
-  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-    if (rarity(name[i]) <= best) {
-      best = rarity(name[i]);
+  for (std::size_t i = name.size() < 3 ? 0 : name.size() - 2; i >= 1 && best > 0; --i) {
+    const int r = kRarity[static_cast<unsigned char>(name[i])];
+    if (r < best) {
+      best = r;
       probe_ = i;
     }
   }
+  if (name.size() >= 8) tail_ = word_at(name.data() + name.size() - 8) | kCaseBits;
 }
 
 bool WantedGroup::equals_at(const char* text) const {
   const char* name = name_.data();
   const std::size_t n = name_.size();
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((text[i] | kCaseBit) != (name[i] | kCaseBit)) return false;
+    }
+    return same_letters(text, name, n);
+  }
   // Most texts differ from the name with the case bit set in every byte;
-  // eight bytes at a time tell them apart cheaply.
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  // eight bytes at a time tell them apart cheaply.  The texts that reach
+  // this share the name's last byte and mostly its beginning (a hierarchy),
+  // so the words are compared from the end.
+  for (std::size_t i = n - 8;; i = word_before(i)) {
     if ((word_at(text + i) | kCaseBits) != (word_at(name + i) | kCaseBits)) return false;
+    if (i == 0) break;
   }
-  for (; i < n; ++i) {
-    if ((text[i] | kCaseBit) != (name[i] | kCaseBit)) return false;
-  }
-  for (i = 0; i < n; ++i) {
-    if (ascii::upper(text[i]) != ascii::upper(name[i])) return false;
+  for (std::size_t i = n - 8;; i = word_before(i)) {
+    if (word_at(text + i) != word_at(name + i) && !same_letters(text + i, name + i, 8)) return false;
+    if (i == 0) break;
   }
   return true;
 }
@@ -96,9 +141,7 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
   const char* text = p + g;
   if (!group.equals_at(text)) return false;
   // A ';' or a NUL ends the line before the newsgroup's end.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (text[i] == ';' || text[i] == '\0') return false;
-  }
+  if (ends_within(text, n)) return false;
   subtype = std::string_view(p, b);
   return true;
 }
@@ -118,10 +161,15 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // newsgroup that holds no CR, LF or Ctrl-Z, those n bytes hold none
 // either, and with no Ctrl-Z and no stray CR before c they stand in the
 // bytes as read: c is a candidate, an offset where the bytes equal the
-// newsgroup.  The filter on the first, the last and the probe byte with
-// the case bit set passes over no candidate.  The scan looks at every
-// candidate in order, and at every CR and Ctrl-Z before it first.  For a
-// candidate c in the line that starts at s (after the last LF before c):
+// newsgroup.  Bytes that are equal ignoring case are equal with the case
+// bit set, so a filter that tests some of the n bytes that way (the first,
+// the last and the probe byte, the last eight together) passes over no
+// candidate; it may let others through, which the rule then rejects.  A
+// stop is a CR not directly before an LF, or a Ctrl-Z; a search may flag
+// more offsets than the stops and tell them apart one by one, but flags
+// every stop.  The scan looks at every candidate in order, and at every
+// stop before it first.  For a candidate c in the line that starts at s
+// (after the last LF before c):
 //
 // - When c + n - s <= kMapLineLimit, the first read of the line holds the
 //   bytes [s, c + n), and the rule decides on them as on that read: it
@@ -138,10 +186,10 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // hands the rest over to the line-by-line reading, at the start of a line,
 // wherever it cannot be sure:
 //
-// - at a CR that is not directly before an LF, from the start of its line
-//   (text mode drops it, so it may hide a name from a search of the bytes
-//   or move a blank);
-// - at a Ctrl-Z, from the start of its line, which ends there;
+// - at a stop, a CR that is not directly before an LF, from the start of
+//   its line (text mode drops it, so it may hide a name from a search of
+//   the bytes or move a blank);
+// - at a stop, a Ctrl-Z, from the start of its line, which ends there;
 // - at a candidate in a line longer than one read, from the start of that
 //   line;
 // - at the end of the bytes, from the start of their last line (after the
@@ -168,6 +216,14 @@ std::size_t line_start(const char* d, std::size_t at) {
   return at;
 }
 
+// The last eight bytes of the text at `at` pass the name's with the case
+// bit set: a test of the bytes that most often tell a text that passed the
+// filter from the name, before equals_at.
+bool tail_passes(const char* d, std::size_t at, const WantedGroup& group) {
+  const std::size_t n = group.size();
+  return n < 8 || (word_at(d + at + n - 8) | kCaseBits) == group.tail();
+}
+
 // Looks at the candidate at `at`; true when that decides the scan.
 bool look_at(const char* d, std::size_t at, const WantedGroup& group, MapScan& scan) {
   if (!group.equals_at(d + at)) return false;
@@ -185,10 +241,18 @@ bool look_at(const char* d, std::size_t at, const WantedGroup& group, MapScan& s
 }
 
 bool scannable(std::string_view name) {
-  for (char c : name) {
-    if (c == kCr || c == kLf || c == kCtrlZ) return false;
+  const std::size_t n = name.size();
+  if (n < 8) {
+    for (char c : name) {
+      if (c == kCr || c == kLf || c == kCtrlZ) return false;
+    }
+    return n > 0;
   }
-  return !name.empty();
+  for (std::size_t i = n - 8;; i = word_before(i)) {
+    const std::uint64_t w = word_at(name.data() + i);
+    if (holds_byte(w, kCr) || holds_byte(w, kLf) || holds_byte(w, kCtrlZ)) return false;
+    if (i == 0) return true;
+  }
 }
 
 // The stops and candidates of one block of offsets from `base` on, bit i
@@ -247,37 +311,82 @@ bool scan_16(const char* d, std::size_t size, const WantedGroup& group, std::siz
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOLVAN_SCAN_32 1
-// The same, 32 offsets at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) bool scan_32(const char* d, std::size_t size, const WantedGroup& group,
+#define TOLVAN_SCAN_64 1
+// The bytes that the wide search flags as possible stops, with the byte
+// after each: v = here - 1 where the next byte is an LF, else here.  A CR
+// not followed by an LF gives 0x0D, a Ctrl-Z gives 0x19 or 0x1A; so every
+// stop is flagged.  Other bytes flagged (0x0E, 0x1B before an LF, 0x19
+// before anything else) are told apart when the flag is looked at.  The
+// three values differ in their low four bits, so one table lookup by those
+// bits and one comparison tell them: the table holds each value at its low
+// bits and 0x80, which no value below 0x80 equals, everywhere else (a value
+// from 0x80 up looks up 0, which it does not equal either).
+constexpr char kStopTable[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
+                                 '\x80', '\x19', '\x1a', '\x80', '\x80', '\x0d', '\x80', '\x80'};
+
+// A stop at `at`, whose next byte lies within the bytes.
+bool stop_at(const char* d, std::size_t at) { return d[at] == kCtrlZ || (d[at] == kCr && d[at + 1] != kLf); }
+
+// The flags of one 64-offset block from `base` on, bit i for base + i, in
+// the order of their offsets: a true stop hands over from the start of its
+// line; an offset whose first byte passes the filter too is a candidate.
+// True when that decides the scan.
+bool take_flags(const char* d, std::size_t base, std::uint64_t flags, const WantedGroup& group, MapScan& scan) {
+  const char first = static_cast<char>(group.name().front() | kCaseBit);
+  for (; flags != 0; flags &= flags - 1) {
+    const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(flags));
+    if (stop_at(d, at)) {
+      scan = hand_over(line_start(d, at));
+      return true;
+    }
+    if ((d[at] | kCaseBit) == first && tail_passes(d, at, group) && look_at(d, at, group, scan)) return true;
+  }
+  return false;
+}
+
+// One half of a block: the flags of 32 offsets from `p` on.  Of the
+// filter's bytes it tests the last and the probe byte only (the first is
+// tested with each flag): these two let through the fewest offsets on
+// the maps tried, and the test of a third here cost more than the flags
+// it saved.
+__attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t n, std::size_t k,
+                                                        __m256i lf, __m256i stop_table, __m256i case_bit,
+                                                        __m256i want_last, __m256i want_probe) {
+  const __m256i next_lf = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf);
+  const __m256i v = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), next_lf);
+  const __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, v), v);
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+  const __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+  const __m256i candidates = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(tail, case_bit), want_last),
+                                              _mm256_cmpeq_epi8(_mm256_or_si256(inner, case_bit), want_probe));
+  return _mm256_or_si256(stops, candidates);
+}
+
+// The search of scan_16, 64 offsets at a time, where the processor has
+// AVX2: its flags are the stops and the candidates of the filter with more
+// besides, which take_flags tells apart.  A block without a flag (most of
+// them) costs one test.
+__attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, const WantedGroup& group,
                                              std::size_t& at, MapScan& scan) {
   const std::size_t n = group.size();
   const std::size_t k = group.probe();
-  const std::size_t reach = n + 31 > 33 ? n + 31 : 33;
-  const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
-  const __m256i cr = _mm256_set1_epi8(kCr);
+  const std::size_t reach = n + 63 > 65 ? n + 63 : 65;  // bytes the loads take from the block's start
   const __m256i lf = _mm256_set1_epi8(kLf);
-  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
-  const __m256i want_first = _mm256_set1_epi8(static_cast<char>(group.name().front() | kCaseBit));
+  const __m256i stop_table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kStopTable)));
+  const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
   const __m256i want_last = _mm256_set1_epi8(static_cast<char>(group.name().back() | kCaseBit));
   const __m256i want_probe = _mm256_set1_epi8(static_cast<char>(group.name()[k] | kCaseBit));
   std::size_t i = at;
-  for (; i + reach <= size; i += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 1));
-    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + n - 1));
-    const __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + k));
-    const __m256i stops =
-        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr)),
-                        _mm256_cmpeq_epi8(here, ctrl_z));
-    const __m256i ends = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, case_bit), want_first),
-                                          _mm256_cmpeq_epi8(_mm256_or_si256(tail, case_bit), want_last));
-    const __m256i candidates =
-        _mm256_and_si256(ends, _mm256_cmpeq_epi8(_mm256_or_si256(inner, case_bit), want_probe));
-    const unsigned events = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(stops, candidates)));
-    if (events != 0 &&
-        take_events(d, i, events, static_cast<unsigned>(_mm256_movemask_epi8(stops)), group, scan)) {
-      return true;
+  if (size >= reach) {
+    for (const std::size_t last = size - reach; i <= last; i += 64) {
+      const __m256i low = flags_32(d + i, n, k, lf, stop_table, case_bit, want_last, want_probe);
+      const __m256i high = flags_32(d + i + 32, n, k, lf, stop_table, case_bit, want_last, want_probe);
+      if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) continue;
+      const std::uint64_t flags = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+                                      << 32;
+      if (take_flags(d, i, flags, group, scan)) return true;
     }
   }
   at = i;
@@ -294,9 +403,9 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth wid
   const std::size_t n = group.size();
   MapScan scan;
   std::size_t i = 0;
-#if defined(TOLVAN_SCAN_32)
+#if defined(TOLVAN_SCAN_64)
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (width == ScanWidth::kWidest && has_avx2 && scan_32(d, size, group, i, scan)) return scan;
+  if (width == ScanWidth::kWidest && has_avx2 && scan_64(d, size, group, i, scan)) return scan;
 #endif
 #if defined(__SSE2__)
   if (width != ScanWidth::kBytes && scan_16(d, size, group, i, scan)) return scan;

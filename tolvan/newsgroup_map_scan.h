@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tolvan {
@@ -21,10 +22,14 @@ class WantedGroup {
   // at that place (the later of the rarest kind: a digit, or a letter seen
   // less often), for a search to test first; 0 when the name has none.
   std::size_t probe() const { return probe_; }
+  // The last eight bytes of the name with the case bit set, as one word in
+  // the machine's order (0 for a name shorter than eight).
+  std::uint64_t tail() const { return tail_; }
 
  private:
   std::string_view name_;
   std::size_t probe_ = 0;
+  std::uint64_t tail_ = 0;
 };
 
 // The rule for one map line as read (a C text: it ends at a NUL): the line

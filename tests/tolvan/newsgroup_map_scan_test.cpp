@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
+#include "tests/support/news_map_sample.h"
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
 
@@ -217,6 +220,82 @@ TEST_F(MapScanTest, EveryWidthAgreesOnLongMaps) {
     expect_same_at_every_width(map, group);
     both(map, group);
     if (HasFailure()) break;
+  }
+}
+
+// The widest search flags the stops with some bytes that are none (0x0E or
+// ESC before an LF, 0x19 before anything else): each, and each stop, at
+// every offset of the blocks before an entry.  Every width decides as the
+// lines do, and a byte that is no stop leaves the search to decide by
+// itself.
+TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
+  struct Flagged {
+    std::string bytes;
+    bool stop;
+  };
+  const Flagged kinds[] = {
+      {"\x0e\n", false}, {"\x1b\n", false}, {"\x19x", false}, {"\x19\n", false}, {"\r\n", false},
+      {"\x1a\n", true},  {"\x1a" "x", true}, {"\rx", true},    {"\r\r\n", true},  {"\x0d\x0a\x1a", true}};
+  std::string head;
+  for (int i = 0; head.size() < 200; ++i) head += std::to_string(i) + " grp.filler" + std::to_string(i) + "\r\n";
+  const std::string entry = "77 rec.wanted.group ; here\r\n";
+  const std::string tail = long_map(4);
+  for (const Flagged& kind : kinds) {
+    for (std::size_t at = 0; at < head.size(); ++at) {
+      if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
+      SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(kind.bytes) << " at " << at);
+      std::string map = head;
+      map.insert(at, kind.bytes);
+      map += entry + tail;
+      const Lookup got = both(map, "rec.wanted.group");
+      expect_same_at_every_width(map, "rec.wanted.group");
+      if (!kind.stop) {
+        EXPECT_EQ(got.subtype, "77");
+        EXPECT_TRUE(tolvan::scan_map(map, tolvan::WantedGroup("rec.wanted.group")).found);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A map shaped like a real one (some hundreds of entries, comments, runs
+// of blanks, numbered and named subtypes): every newsgroup it names, in
+// other letter cases, cut short, and names it lacks, with DOS and with
+// Unix line ends, and with a stray CR or Ctrl-Z put in at drawn places.
+TEST_F(MapScanTest, AgreesWithTheLinesOnARealMap) {
+  const std::string dos = test_support::news_map_sample();
+  std::string unix_ends;
+  for (char c : dos) {
+    if (c != '\r') unix_ends += c;
+  }
+  std::vector<std::string> names = test_support::news_map_groups();
+  for (const std::string& g : test_support::news_map_strangers()) names.push_back(g);
+  std::size_t found = 0;
+  for (const std::string* map : {&dos, static_cast<const std::string*>(&unix_ends)}) {
+    test_support::write_file(dir / "NEWS.LST", *map);
+    for (const std::string& name : names) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (const std::string& group : {name, upper, name.substr(0, name.size() - 1), name.substr(0, name.find('.'))}) {
+        SCOPED_TRACE(group);
+        const Lookup got = fast(group);
+        EXPECT_EQ(got, by_lines(group));
+        expect_same_at_every_width(*map, group);
+        found += got.subtype != "NONE";
+      }
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(found, names.size());  // most of the map's own names are found
+  std::mt19937 draw(1223);
+  for (int round = 0; round < 60; ++round) {
+    std::string map = round % 2 == 0 ? dos : unix_ends;
+    map.insert(draw() % map.size(), 1, draw() % 3 == 0 ? '\x1a' : '\r');
+    const std::string& group = names[draw() % names.size()];
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << group);
+    both(map, group);
+    expect_same_at_every_width(map, group);
+    if (HasFailure()) return;
   }
 }
 
