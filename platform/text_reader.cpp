@@ -382,7 +382,9 @@ bool TextReader::next_line_slow(std::string_view& line, std::size_t limit) {
 // Where the line that holds text_[at] begins, for `at` from start_ to
 // end_: lines run from start_, and from the byte after each LF, to the
 // next LF or for `limit` characters, so from the last LF before `at` (or
-// from start_) they begin every `limit` characters.
+// from start_) they begin every `limit` characters.  The search goes back
+// no further than start_, which the caller moves past `at` before it asks
+// again, so a pass looks at each word about once.
 std::size_t TextReader::line_start_of(std::size_t at, std::size_t limit) const {
   std::size_t from = start_;
   for (std::size_t word = at / 64 + 1; word-- > start_ / 64;) {
