@@ -15,12 +15,20 @@ bool starts_article(std::string_view line) {
   return !line.empty() && line[0] == drell::kRnews[0] && drell::is_rnews_line(line);
 }
 
+// A part of a read without its line end.  A read holds no CR (text mode
+// drops them all) and an LF only as its last character, so this is the
+// cut at the first CR or LF that drell::cut_line_end makes, without a
+// search for either.
+std::string_view without_lf(std::string_view text) {
+  return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+}
+
 // The value of a header line: the line from `offset` (one character after
 // the colon), without its line end, as much as the field takes; put into
 // `field` in place, which keeps its buffer from article to article.
 void set_header_value(std::string& field, std::string_view line, std::size_t offset) {
   std::string_view value = line.size() > offset ? line.substr(offset) : std::string_view();
-  field.assign(drell::cut_line_end(value).substr(0, drell::kTextWidth));
+  field.assign(without_lf(value).substr(0, drell::kTextWidth));
 }
 
 // The line as read up to any NUL; most text holds none, as the reader
@@ -33,7 +41,7 @@ void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   std::size_t count = 0;  // names kept; the strings already there are written over
   std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
   drell::split_tokens(list, ", ", list.size(), [&](std::string_view token) {
-    std::string_view name = drell::cut_line_end(token);
+    std::string_view name = without_lf(token);
     if (name.empty() || count >= kMaxGroups) return;
     name = name.substr(0, kGroupWidth);
     if (count < groups.size()) {

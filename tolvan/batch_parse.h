@@ -41,7 +41,8 @@ class ArticleSink {
 bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sink);
 
 // Applies one header line to `header` (From:, Subject:, Date:, Newsgroups:;
-// others are ignored).
+// others are ignored).  The line is a read of the batch: it holds no CR,
+// and an LF only as its last character.
 void apply_header_line(std::string_view line, ArticleHeader& header);
 
 }  // namespace tolvan
