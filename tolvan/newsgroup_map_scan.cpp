@@ -85,18 +85,28 @@ bool ends_within(const char* text, std::size_t n) {
 
 }  // namespace
 
-// The probe is the last byte of the lowest rarity; looked for from the end,
-// the first byte of rarity 0 ends the search.
+// The probes are the last bytes of the lowest rarities; looked for from
+// the end, two bytes of rarity 0 end the search.
 WantedGroup::WantedGroup(std::string_view name) : name_(name) {
+  const std::size_t n = name.size();
+  if (n > 0) second_probe_ = n - 1;
   int best = 4;
-  for (std::size_t i = name.size() < 3 ? 0 : name.size() - 2; i >= 1 && best > 0; --i) {
+  int second = 4;
+  for (std::size_t i = n < 3 ? 0 : n - 2; i >= 1 && second > 0; --i) {
     const int r = kRarity[static_cast<unsigned char>(name[i])];
     if (r < best) {
+      if (best < 4) {
+        second = best;
+        second_probe_ = probe_;
+      }
       best = r;
       probe_ = i;
+    } else if (r < second) {
+      second = r;
+      second_probe_ = i;
     }
   }
-  if (name.size() >= 8) tail_ = word_at(name.data() + name.size() - 8) | kCaseBits;
+  if (n >= 8) tail_ = word_at(name.data() + n - 8) | kCaseBits;
 }
 
 bool WantedGroup::equals_at(const char* text) const {
@@ -162,9 +172,10 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // either, and with no Ctrl-Z and no stray CR before c they stand in the
 // bytes as read: c is a candidate, an offset where the bytes equal the
 // newsgroup.  Bytes that are equal ignoring case are equal with the case
-// bit set, so a filter that tests some of the n bytes that way (the first,
-// the last and the probe byte, the last eight together) passes over no
-// candidate; it may let others through, which the rule then rejects.  A
+// bit set, and a byte that is no letter is equal only to itself; so a
+// filter that tests some of the n bytes that way (the first, the last, the
+// probes, the last eight together) passes over no candidate; it may let
+// others through, which the rule then rejects.  A
 // stop is a CR not directly before an LF, or a Ctrl-Z; a search may flag
 // more offsets than the stops and tell them apart one by one, but flags
 // every stop.  The scan looks at every candidate in order, and at every
@@ -329,9 +340,11 @@ bool stop_at(const char* d, std::size_t at) { return d[at] == kCtrlZ || (d[at] =
 
 // The flags of one 64-offset block from `base` on, bit i for base + i, in
 // the order of their offsets: a true stop hands over from the start of its
-// line; an offset whose first byte passes the filter too is a candidate.
+// line; an offset whose first byte and last eight pass the filter too is
+// a candidate.
 // True when that decides the scan.
-bool take_flags(const char* d, std::size_t base, std::uint64_t flags, const WantedGroup& group, MapScan& scan) {
+__attribute__((always_inline)) inline bool take_flags(const char* d, std::size_t base, std::uint64_t flags,
+                                                      const WantedGroup& group, MapScan& scan) {
   const char first = static_cast<char>(group.name().front() | kCaseBit);
   for (; flags != 0; flags &= flags - 1) {
     const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(flags));
@@ -344,21 +357,30 @@ bool take_flags(const char* d, std::size_t base, std::uint64_t flags, const Want
   return false;
 }
 
+// A letter, whose capital or small form a filter lets through too.
+bool is_letter(char c) { return static_cast<unsigned char>((c | kCaseBit) - 'a') < 26; }
+
 // One half of a block: the flags of 32 offsets from `p` on.  Of the
-// filter's bytes it tests the last and the probe byte only (the first is
-// tested with each flag): these two let through the fewest offsets on
-// the maps tried, and the test of a third here cost more than the flags
-// it saved.
-__attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t n, std::size_t k,
-                                                        __m256i lf, __m256i stop_table, __m256i case_bit,
-                                                        __m256i want_last, __m256i want_probe) {
+// filter's bytes it tests the two probes only (the first and the last
+// eight are tested with each flag): of the pairs tried these let through
+// the fewest offsets on the maps tried, the bench's included, and the test
+// of a third here cost more than the flags it saved.  Where neither probe
+// is a letter (digits, mostly) they are compared as they are (kFold false).
+template <bool kFold>
+__attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t k, std::size_t k2,
+                                                                      __m256i lf, __m256i stop_table,
+                                                                      __m256i case_bit, __m256i want,
+                                                                      __m256i want2) {
   const __m256i next_lf = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf);
   const __m256i v = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), next_lf);
   const __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, v), v);
-  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
-  const __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-  const __m256i candidates = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(tail, case_bit), want_last),
-                                              _mm256_cmpeq_epi8(_mm256_or_si256(inner, case_bit), want_probe));
+  __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+  __m256i inner2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k2));
+  if constexpr (kFold) {
+    inner = _mm256_or_si256(inner, case_bit);
+    inner2 = _mm256_or_si256(inner2, case_bit);
+  }
+  const __m256i candidates = _mm256_and_si256(_mm256_cmpeq_epi8(inner, want), _mm256_cmpeq_epi8(inner2, want2));
   return _mm256_or_si256(stops, candidates);
 }
 
@@ -366,22 +388,27 @@ __attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const cha
 // AVX2: its flags are the stops and the candidates of the filter with more
 // besides, which take_flags tells apart.  A block without a flag (most of
 // them) costs one test.
+template <bool kFold>
 __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, const WantedGroup& group,
                                              std::size_t& at, MapScan& scan) {
   const std::size_t n = group.size();
   const std::size_t k = group.probe();
-  const std::size_t reach = n + 63 > 65 ? n + 63 : 65;  // bytes the loads take from the block's start
+  const std::size_t k2 = group.second_probe();
+  // Bytes the loads take from the block's start, and take_flags from a
+  // flag's offset (up to the name's end).
+  const std::size_t reach = n + 63 > 65 ? n + 63 : 65;
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i stop_table =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kStopTable)));
   const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
-  const __m256i want_last = _mm256_set1_epi8(static_cast<char>(group.name().back() | kCaseBit));
-  const __m256i want_probe = _mm256_set1_epi8(static_cast<char>(group.name()[k] | kCaseBit));
+  const char fold = kFold ? kCaseBit : 0;
+  const __m256i want = _mm256_set1_epi8(static_cast<char>(group.name()[k] | fold));
+  const __m256i want2 = _mm256_set1_epi8(static_cast<char>(group.name()[k2] | fold));
   std::size_t i = at;
   if (size >= reach) {
     for (const std::size_t last = size - reach; i <= last; i += 64) {
-      const __m256i low = flags_32(d + i, n, k, lf, stop_table, case_bit, want_last, want_probe);
-      const __m256i high = flags_32(d + i + 32, n, k, lf, stop_table, case_bit, want_last, want_probe);
+      const __m256i low = flags_32<kFold>(d + i, k, k2, lf, stop_table, case_bit, want, want2);
+      const __m256i high = flags_32<kFold>(d + i + 32, k, k2, lf, stop_table, case_bit, want, want2);
       if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) continue;
       const std::uint64_t flags = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
@@ -405,7 +432,10 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth wid
   std::size_t i = 0;
 #if defined(TOLVAN_SCAN_64)
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (width == ScanWidth::kWidest && has_avx2 && scan_64(d, size, group, i, scan)) return scan;
+  if (width == ScanWidth::kWidest && has_avx2) {
+    const bool fold = is_letter(group.name()[group.probe()]) || is_letter(group.name()[group.second_probe()]);
+    if (fold ? scan_64<true>(d, size, group, i, scan) : scan_64<false>(d, size, group, i, scan)) return scan;
+  }
 #endif
 #if defined(__SSE2__)
   if (width != ScanWidth::kBytes && scan_16(d, size, group, i, scan)) return scan;

@@ -22,6 +22,9 @@ class WantedGroup {
   // at that place (the later of the rarest kind: a digit, or a letter seen
   // less often), for a search to test first; 0 when the name has none.
   std::size_t probe() const { return probe_; }
+  // A second byte to test with the probe: the rarest other byte besides
+  // the first and last (again the later), else the last byte.
+  std::size_t second_probe() const { return second_probe_; }
   // The last eight bytes of the name with the case bit set, as one word in
   // the machine's order (0 for a name shorter than eight).
   std::uint64_t tail() const { return tail_; }
@@ -29,6 +32,7 @@ class WantedGroup {
  private:
   std::string_view name_;
   std::size_t probe_ = 0;
+  std::size_t second_probe_ = 0;
   std::uint64_t tail_ = 0;
 };
 

@@ -238,22 +238,25 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
       {"\x1a\n", true},  {"\x1a" "x", true}, {"\rx", true},    {"\r\r\n", true},  {"\x0d\x0a\x1a", true}};
   std::string head;
   for (int i = 0; head.size() < 200; ++i) head += std::to_string(i) + " grp.filler" + std::to_string(i) + "\r\n";
-  const std::string entry = "77 rec.wanted.group ; here\r\n";
   const std::string tail = long_map(4);
-  for (const Flagged& kind : kinds) {
-    for (std::size_t at = 0; at < head.size(); ++at) {
-      if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
-      SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(kind.bytes) << " at " << at);
-      std::string map = head;
-      map.insert(at, kind.bytes);
-      map += entry + tail;
-      const Lookup got = both(map, "rec.wanted.group");
-      expect_same_at_every_width(map, "rec.wanted.group");
-      if (!kind.stop) {
-        EXPECT_EQ(got.subtype, "77");
-        EXPECT_TRUE(tolvan::scan_map(map, tolvan::WantedGroup("rec.wanted.group")).found);
+  // Names whose probes are letters, and digits (compared as they are).
+  for (const std::string group : {"rec.wanted.group", "bench.area123.talk"}) {
+    const std::string entry = "77 " + group + " ; here\r\n";
+    for (const Flagged& kind : kinds) {
+      for (std::size_t at = 0; at < head.size(); ++at) {
+        if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
+        SCOPED_TRACE(testing::Message() << group << ", bytes " << testing::PrintToString(kind.bytes) << " at " << at);
+        std::string map = head;
+        map.insert(at, kind.bytes);
+        map += entry + tail;
+        const Lookup got = both(map, group);
+        expect_same_at_every_width(map, group);
+        if (!kind.stop) {
+          EXPECT_EQ(got.subtype, "77");
+          EXPECT_TRUE(tolvan::scan_map(map, tolvan::WantedGroup(group)).found);
+        }
+        if (HasFailure()) return;
       }
-      if (HasFailure()) return;
     }
   }
 }
