@@ -1,12 +1,12 @@
 // The DOS text-mode reader under every configuration, map, alias, batch
 // and message read, where its input meets the ends of its 64 KB blocks.
 //
-// The input's first byte picks the read limit (the readers' own 126, 254
-// or 255), the next two how far before a block end the rest of the input
-// starts; the file is a filler of long CR LF lines up to there, then the
-// rest.  Checked: the reads are what fgets gives on the
-// file in text mode (see check_text_reads); the lines that begin with the
-// input's fourth byte, passed to directly, are the same reads.
+// The input's first byte picks the read limit (mostly the readers' own
+// 126, 254 or 255), the next two how far before a block end the rest of
+// the input starts; the file is a filler of long CR LF lines up to there,
+// then the rest.  Checked: the reads are what fgets gives on the file in
+// text mode (see check_text_reads); the lines that begin with the input's
+// fourth byte, passed to directly, are the same reads.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
 
+// Mostly the readers' own limits; a quarter of the inputs take one from 1
+// to 64, where lines are cut often and within a bit word of the reader.
 std::size_t pick_limit(std::uint8_t b) {
+  if (b % 4 == 3) return 1 + b / 4;
   switch (b % 3) {
     case 0:
       return 126;

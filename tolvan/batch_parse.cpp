@@ -15,6 +15,10 @@ bool starts_article(std::string_view line) {
   return !line.empty() && line[0] == drell::kRnews[0] && drell::is_rnews_line(line);
 }
 
+// The read is the blank line that ends the header lines: it begins with
+// its LF (drell::is_blank_line; a read holds no CR to begin with).
+bool opens_body(std::string_view line) { return !line.empty() && line[0] == '\n'; }
+
 // A part of a read without its line end.  A read holds no CR (text mode
 // drops them all) and an LF only as its last character, so this is the
 // cut at the first CR or LF that drell::cut_line_end makes, without a
@@ -95,7 +99,7 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
   std::string_view raw;
   while (batch.next_line(raw, kBatchLineLimit)) {
     std::string_view line = c_line(batch, raw);
-    if (!drell::is_blank_line(line)) {
+    if (!opens_body(line)) {
       apply_header_line(line, header);
       continue;
     }
