@@ -49,7 +49,13 @@ int open_for_reading(std::string_view name, std::string& host) {
 TextReader::Storage::Storage() = default;
 TextReader::Storage::~Storage() = default;
 
-void TextReader::Close::operator()(TextReader* reader) const { reader->close(); }
+void TextReader::Close::operator()(TextReader* reader) const {
+  if (reader->kept_) {
+    reader->close();
+  } else {
+    delete reader;
+  }
+}
 
 std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
   std::string host;
@@ -63,12 +69,20 @@ std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
 TextReader::InStorage TextReader::open(std::string_view name, Storage& storage) {
   const int fd = open_for_reading(name, storage.host);
   if (fd < 0) return nullptr;
-  if (storage.reader) {
-    storage.reader->start(fd, true);
+  InStorage reader;
+  if (storage.reader && storage.reader->fd_ >= 0) {
+    // The storage's reader is still open: this one gets buffers of its own
+    // rather than take the file and the lines from under it.
+    reader.reset(new TextReader(fd, true, nullptr));
   } else {
-    storage.reader.reset(new TextReader(fd, true, &storage));
+    if (storage.reader) {
+      storage.reader->start(fd, true);
+    } else {
+      storage.reader.reset(new TextReader(fd, true, &storage));
+      storage.reader->kept_ = true;
+    }
+    reader.reset(storage.reader.get());
   }
-  InStorage reader(storage.reader.get());
   if (!reader->first_read()) return nullptr;
   return reader;
 }

@@ -32,13 +32,15 @@ class TextReader {
     std::string host;                          // the host path of the last open
     std::unique_ptr<TextReader> reader;        // the reader, reopened by each open
   };
-  // Closes, but keeps, a reader that lives in a Storage.
+  // Closes, but keeps, a reader that lives in a Storage (deletes one that
+  // does not).
   struct Close {
     void operator()(TextReader* reader) const;
   };
   using InStorage = std::unique_ptr<TextReader, Close>;
   // The same, with the reader and the bytes read in `storage`, which must
-  // outlive the reader.  The file is closed when the result goes.
+  // outlive the reader.  The file is closed when the result goes.  While
+  // the storage's reader is open, another gets buffers of its own.
   static InStorage open(std::string_view name, Storage& storage);
   // Reads the process's standard input.  The descriptor is not closed.
   static std::unique_ptr<TextReader> standard_input();
@@ -98,6 +100,7 @@ class TextReader {
 
   int fd_ = -1;
   bool owned_ = false;
+  bool kept_ = false;   // the reader of a Storage, reopened by each open
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
   Storage own_;  // the buffers of a reader without a Storage

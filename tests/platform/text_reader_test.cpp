@@ -395,6 +395,30 @@ TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
   }
 }
 
+// Two readers open in one storage at once each read their own file.
+TEST(TextReader, ASecondReaderInABusyStorageReadsItsOwnFile) {
+  TempDir dir;
+  write_file(dir / "A.TXT", "a1\na2\n");
+  write_file(dir / "B.TXT", "b1\nb2\n");
+  dos::TextReader::Storage storage;
+  auto a = dos::TextReader::open(dir / "A.TXT", storage);
+  ASSERT_NE(a, nullptr);
+  std::string line;
+  ASSERT_TRUE(a->read_line(line, 254));
+  EXPECT_EQ(line, "a1\n");
+  {
+    auto b = dos::TextReader::open(dir / "B.TXT", storage);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(all_lines(*b, 254), (Lines{"b1\n", "b2\n"}));
+  }
+  EXPECT_EQ(all_lines(*a, 254), (Lines{"a2\n"}));
+  EXPECT_FALSE(a->failed());
+  a.reset();
+  auto again = dos::TextReader::open(dir / "B.TXT", storage);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(all_lines(*again, 254), (Lines{"b1\n", "b2\n"}));
+}
+
 // Text without a NUL is told to be free of one, however it lies in the
 // reads; with one, the lines from it on are not, while the piece that
 // holds it lasts.
