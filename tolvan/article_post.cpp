@@ -17,14 +17,30 @@
 namespace tolvan {
 namespace {
 
-// The packet file's name as "%sP%d.NET" builds it, put into `name`.
-void build_packet_file_name(std::string& name, const drell::gateway_rec& gateway, std::int16_t pkt_num) {
-  name.clear();
-  drell::append_c_text(name, gateway.netdir);
-  name.push_back('P');
-  drell::append_decimal(name, pkt_num);
-  name.append(".NET");
-}
+// The packet file's name as "%sP%d.NET" builds it.  A run posts packet
+// after packet to one file, whose name is then built once: it is built
+// again only for another directory or number.
+class PacketFileName {
+ public:
+  const std::string& of(const drell::gateway_rec& gateway, std::int16_t pkt_num) {
+    if (number_ != pkt_num || netdir_ != gateway.netdir) {
+      netdir_ = gateway.netdir;
+      number_ = pkt_num;
+      name_.clear();
+      drell::append_c_text(name_, gateway.netdir);
+      name_.push_back('P');
+      drell::append_decimal(name_, pkt_num);
+      name_.append(".NET");
+    }
+    return name_;
+  }
+  // The name last built.
+  const std::string& last() const { return name_; }
+
+ private:
+  std::string name_, netdir_;
+  int number_ = -1;  // none: nothing built yet
+};
 
 // Ends a "Posting to subtype" line, its subtype written, with " (%s)\n"
 // and prints it.
@@ -59,11 +75,10 @@ void print_posting(std::string& line, std::uint16_t subtype, const std::string& 
 // file is full.  The size is measured under the file's lock, so the test
 // holds against concurrent writers, and after a torn tail was cut away.
 std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway,
-                                                          std::int16_t& pkt_num, std::string& name,
+                                                          std::int16_t& pkt_num, PacketFileName& name,
                                                           drell::PacketFileMemory& packet_files) {
   for (;;) {
-    build_packet_file_name(name, gateway, pkt_num);
-    auto local = drell::open_packet_file(name, packet_files);
+    auto local = drell::open_packet_file(name.of(gateway, pkt_num), packet_files);
     if (!local) cannot_open(gateway);
     if (local->size() <= kPacketFileFull) return local;
     // Full: the run moves on and never comes back to it, so what it knew
@@ -91,7 +106,8 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
 
   // Texts built for every packet, kept from one to the next so that their
   // buffers are made once in a run.
-  static std::string line, name, texts, subtype_alpha;
+  static std::string line, texts, subtype_alpha;
+  static PacketFileName file_name;
   for (const std::string& group : article.newsgroups) {
     subtype_alpha.clear();
     pktheader.minor_type = drell::atol16(find_subtype(path, group));
@@ -110,7 +126,8 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       print_posting(line, subtype_alpha, group);
     }
 
-    auto local = open_current_packet_file(gateway, pkt_num, name, packet_files);
+    auto local = open_current_packet_file(gateway, pkt_num, file_name, packet_files);
+    const std::string& name = file_name.last();
     const std::int64_t at = local->size();
 
     // The body is read afresh from the start of the staged file for every
