@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/dos_name.h"
 #include "platform/file_ops.h"
 #include "platform/internal/fd_io.h"
 #include "platform/internal/spare_buffer.h"
+#include "platform/internal/spare_storage.h"
 
 namespace dos {
 namespace {
@@ -30,8 +30,7 @@ SpareBuffer& spare_host() {
   return host;
 }
 
-// The storage of the AppendFile closed last, if it was not taken since.
-void* spare_storage = nullptr;
+SpareStorage spare_storage;  // of the AppendFile closed last
 
 // Opens an existing file for appending.  A file this user may write but
 // not read (a log, say) is still appended to; only reading it back
@@ -76,19 +75,9 @@ int open_or_create(const std::string& host, bool& created) {
 
 }  // namespace
 
-void* AppendFile::operator new(std::size_t size) {
-  // The class is final: every object has the size of the storage kept.
-  if (spare_storage != nullptr) return std::exchange(spare_storage, nullptr);
-  return ::operator new(size);
-}
+void* AppendFile::operator new(std::size_t size) { return spare_storage.allocate(size); }
 
-void AppendFile::operator delete(void* storage) noexcept {
-  if (spare_storage == nullptr) {
-    spare_storage = storage;
-  } else {
-    ::operator delete(storage);
-  }
-}
+void AppendFile::operator delete(void* storage) noexcept { spare_storage.release(storage); }
 
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
   // The host path is resolved into the text that the last file closed gave

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/internal/fd_io.h"
+#include "platform/internal/spare_storage.h"
 
 namespace dos {
 
@@ -48,6 +49,14 @@ std::unique_ptr<BinaryFile> BinaryFile::anonymous() {
   if (fd < 0) return nullptr;
   return std::unique_ptr<BinaryFile>(new BinaryFile(fd));
 }
+
+namespace {
+SpareStorage spare_storage;  // of the BinaryFile closed last
+}  // namespace
+
+void* BinaryFile::operator new(std::size_t size) { return spare_storage.allocate(size); }
+
+void BinaryFile::operator delete(void* storage) noexcept { spare_storage.release(storage); }
 
 BinaryFile::~BinaryFile() { ::close(fd_); }
 

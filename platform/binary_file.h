@@ -8,7 +8,7 @@
 
 namespace dos {
 
-class BinaryFile {
+class BinaryFile final {
  public:
   // Opens a DOS-style name for binary reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
@@ -20,6 +20,11 @@ class BinaryFile {
   // or the program ends (tmpfile): in $TMPDIR when a file can be made there,
   // else in /tmp.  nullptr when none can be made.
   static std::unique_ptr<BinaryFile> anonymous();
+
+  // The storage of the last file closed is kept for the next one opened:
+  // a run reads its article files one after another.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* storage) noexcept;
 
   ~BinaryFile();
   BinaryFile(const BinaryFile&) = delete;

@@ -88,3 +88,30 @@ TEST(BinaryFile, AnonymousFileFallsBackToTmpWhenTmpdirCannotTakeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The storage of a file closed goes to the next one opened: files open at
+// once, closed in any order and opened again, each read their own bytes.
+TEST(BinaryFile, FilesOpenAtOnceReadTheirOwnBytesWhateverOrderTheyCloseIn) {
+  TempDir dir;
+  const std::string names[] = {"a", "b", "c"};
+  for (const std::string& name : names) write_file(dir / name, "bytes of " + name);
+  for (int round = 0; round < 6; ++round) {
+    std::unique_ptr<dos::BinaryFile> open[3];
+    for (int i = 0; i < 3; ++i) {
+      open[i] = dos::BinaryFile::open_made(dir / names[i]);
+      ASSERT_NE(open[i], nullptr);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int i = (round + k * (round % 2 == 0 ? 1 : 2)) % 3;  // a different order each round
+      char buffer[32];
+      const long got = open[i]->read_at(0, buffer, sizeof buffer);
+      ASSERT_GE(got, 0);
+      EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "bytes of " + names[i]);
+      open[i].reset();
+    }
+  }
+}
+
+}  // namespace
