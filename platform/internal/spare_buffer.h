@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace dos {
 
@@ -14,12 +15,16 @@ class SpareBuffer {
   // what its last user left in it: a user that wants it empty clears it
   // (which keeps the capacity), one that uses it as a sized area of its own
   // keeps the size.
+  // Moved, not swapped: a move hands the storage over as it is, where a
+  // swap copies the bytes of a text short enough to be held in place.  The
+  // smaller storage that a move lets go is not kept; it is the larger that
+  // is wanted.
   void lend(std::string& buffer) {
-    if (spare_.capacity() > buffer.capacity()) buffer.swap(spare_);
+    if (spare_.capacity() > buffer.capacity()) buffer = std::move(spare_);
   }
   // Keeps `buffer` for the next file when it is the larger.
   void take_back(std::string& buffer) {
-    if (buffer.capacity() > spare_.capacity()) buffer.swap(spare_);
+    if (buffer.capacity() > spare_.capacity()) spare_ = std::move(buffer);
   }
 
  private:
