@@ -76,6 +76,7 @@ bool TempNames::learn(const std::string& prefix, Directory& d) {
   const std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
   d.stem = slash == std::string::npos ? s : s.substr(slash + 1);
   d.host_dir = dos::resolve_directory(dir);
+  d.built = kLastTempNumber + 1;  // the directory may have resolved otherwise
   std::vector<std::string> names;
   d.known = dos::list_directory(d.host_dir, names);
   d.taken.assign(kLastTempNumber + 1, false);
@@ -92,6 +93,16 @@ bool TempNames::learn(const std::string& prefix, Directory& d) {
 void TempNames::take(Directory& d, unsigned n) {
   d.taken[n] = true;
   while (d.lowest <= kLastTempNumber && d.taken[d.lowest]) ++d.lowest;
+}
+
+void TempNames::set_names(const std::string& prefix, Directory& d, unsigned n, TempFile& file) {
+  if (d.built != n) {
+    build_name(d.built_name, prefix, n);
+    build_name(d.built_host, d.host_dir, d.stem, n);
+    d.built = n;
+  }
+  file.name.assign(d.built_name);
+  file.host.assign(d.built_host);
 }
 
 const std::vector<std::string>& TempNames::prefixes(const std::vector<std::string>& candidates) {
@@ -138,8 +149,7 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
     if (d.lowest > kLastTempNumber) build_name(result.name, prefix, kLastTempNumber);
     while (d.lowest <= kLastTempNumber) {
       const unsigned n = d.lowest;
-      build_name(result.name, prefix, n);
-      build_name(result.host, d.host_dir, d.stem, n);
+      set_names(prefix, d, n, result);
       dos::TextWriter::Outcome outcome;
       dos::TextWriter::create_new_at(result.host, outcome, result.writer);
       if (outcome == dos::TextWriter::Outcome::kCreated) {

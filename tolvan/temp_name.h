@@ -66,7 +66,14 @@ class TempNames {
     std::string stem;         // what the prefix has after its last separator
     std::vector<bool> taken;  // by number
     unsigned lowest = 0;      // no number below it is free
+    // The name and host path of the number built last: the next article
+    // file takes the same number as a rule (the one before it was posted
+    // and deleted), and its names are then copied, not built again.
+    unsigned built = kLastTempNumber + 1;  // none
+    std::string built_name, built_host;
   };
+  // The names of number `n` in `d` (whose prefix is `prefix`) put into `file`.
+  static void set_names(const std::string& prefix, Directory& d, unsigned n, TempFile& file);
   static bool learn(const std::string& prefix, Directory& d);
   static void take(Directory& d, unsigned n);
   // The candidates as name prefixes, worked out again only when the
