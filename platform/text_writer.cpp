@@ -75,6 +75,7 @@ bool TextWriter::flush() {
   if (ok_ && used > 0) ok_ = write_all(fd_, buffer_.data(), used);
   flushed_ += static_cast<std::int64_t>(used);
   next_ = buffer_.data();
+  if (!ok_) end_ = next_;  // no room: write_line takes its slow part, which answers false
   return ok_;
 }
 

@@ -59,7 +59,8 @@ class TextWriter {
   std::int64_t flushed_ = 0;  // bytes handed to the file
   // Bytes written into place: `buffer_` up to `next_` is text not yet in
   // the file; the rest, to `end_`, is room, so that a text is put in by
-  // plain copies.  The buffer is flushed once `next_` reaches `flush_at_`.
+  // plain copies.  The buffer is flushed once `next_` reaches `flush_at_`;
+  // once a write has failed, `end_` is the buffer's start: no room.
   std::string buffer_;
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -71,19 +72,19 @@ class TextWriter {
 // it but a last LF in one run and turn that LF into CR LF: the same bytes
 // as here, where the line is copied whole, and a last LF is written over by
 // a CR and put once more after it.
+// A writer that has failed has no room (flush), so that it is always the
+// slow part that answers.
 inline bool TextWriter::write_line(std::string_view line) {
   const std::size_t n = line.size();
-  if (!ok_ || n == 0 || static_cast<std::size_t>(end_ - next_) <= n) [[unlikely]] {
-    return write_line_slowly(line);
-  }
+  if (n == 0 || static_cast<std::size_t>(end_ - next_) <= n) [[unlikely]] return write_line_slowly(line);
   char* const at = next_;
   std::memcpy(at, line.data(), n);
   const bool lf = at[n - 1] == '\n';
   at[n] = '\n';  // in the room, past the line; counted only after an LF
   if (lf) at[n - 1] = '\r';
   next_ = at + n + (lf ? 1 : 0);
-  if (next_ >= flush_at_) [[unlikely]] flush();
-  return ok_;
+  if (next_ >= flush_at_) [[unlikely]] return flush();
+  return true;
 }
 
 // Appends `text` to `out` as DOS text mode writes it: each LF becomes

@@ -1,11 +1,15 @@
 #include "platform/text_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -224,6 +228,43 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
   EXPECT_TRUE(reused->write_line("last\n"));
   EXPECT_TRUE(reused->close());
   EXPECT_EQ(read_file(dir / "R-last"), "last\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails (here the file size limit, EFBIG) makes every later
+// write_line false, whether it would go in place or not, and close() too;
+// the lines written before the failure still count in size().  Run in a
+// child, whose limit is its own; its exit status tells what it saw.
+TEST(TextWriter, OnceAWriteHasFailedEveryLineAfterItFails) {
+  TempDir dir;
+  const std::string name = dir / "T";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    dos::start_up();  // SIGXFSZ ignored: the write fails with EFBIG instead
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = 1000;
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(100);
+    Outcome outcome = Outcome::kFailed;
+    auto w = dos::TextWriter::create_new(name, outcome);
+    if (!w) ::_exit(101);
+    int status = 0;
+    const std::string line(99, 'x');
+    int lines = 0;
+    while (w->write_line(line + "\n") && lines < 1000) ++lines;  // fails at the first flush
+    if (lines == 1000) status |= 1;
+    if (w->write_line("short\n")) status |= 2;
+    if (w->write_line(std::string(60000, 'y'))) status |= 4;
+    if (w->write("text\n")) status |= 8;
+    if (w->close()) status |= 16;
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
