@@ -2,9 +2,9 @@
 // and message read, where its input meets the ends of its 64 KB blocks.
 //
 // The input's first byte picks the read limit (mostly the readers' own
-// 126, 254 or 255), the next two how far before a block end the rest of
-// the input starts; the file is a filler of long CR LF lines up to there,
-// then the rest.  Checked: the reads are what fgets gives on the file in
+// 126, 254 or 255), the next two how far before a block end (a piece end,
+// for a limit below 126) the rest of the input starts; the file is a
+// filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file in
 // text mode (see check_text_reads); the lines that begin with the input's
 // fourth byte, passed to directly, are the same reads.
 #include <cstddef>
@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
+constexpr std::size_t kPiece = 4 * 1024;   // translated at a time
 
 // Mostly the readers' own limits; a quarter of the inputs take one from 1
 // to 64, where lines are cut often and within a bit word of the reader.
@@ -63,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (f.size() < kBlock) f += std::string(120, 'f') + "\r\n";
     return f;
   }();
-  std::string file = filler.substr(0, kBlock - before_end);
+  // A short limit cuts the filler into many reads: it reaches the end of
+  // the first piece translated only, to keep each run quick.
+  const std::size_t reach = limit < 126 ? kPiece : kBlock;
+  std::string file = filler.substr(0, reach - before_end);
   file.append(fuzz::as_text(data + 3, size - 3));
   const std::string name = fuzz::private_dir() + "TEXT";
   fuzz::write_whole(name, file);
