@@ -334,6 +334,19 @@ bool scan_16(const char* d, std::size_t size, const WantedGroup& group, std::siz
 // from 0x80 up looks up 0, which it does not equal either).
 constexpr char kStopTable[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
                                  '\x80', '\x19', '\x1a', '\x80', '\x80', '\x0d', '\x80', '\x80'};
+// For a map whose lines end in an LF alone, where a CR is rare: every CR
+// and every Ctrl-Z flagged (each stop is one of them), by the same table
+// lookup of the byte itself, in half the steps.
+constexpr char kCrCtrlZTable[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
+                                    '\x80', '\x80', '\x1a', '\x80', '\x80', '\x0d', '\x80', '\x80'};
+
+// The map's first line ends in CR LF (or no LF comes soon): its other lines
+// likely do too.  Either answer leaves the search exact; it only chooses
+// the stop test that flags fewer bytes that are no stops.
+bool crlf_map(const char* d, std::size_t size) {
+  const void* lf = std::memchr(d, kLf, size < 256 ? size : 256);
+  return lf == nullptr || (lf != d && static_cast<const char*>(lf)[-1] == kCr);
+}
 
 // A stop at `at`, whose next byte lies within the bytes.
 bool stop_at(const char* d, std::size_t at) { return d[at] == kCtrlZ || (d[at] == kCr && d[at + 1] != kLf); }
@@ -366,13 +379,16 @@ bool is_letter(char c) { return static_cast<unsigned char>((c | kCaseBit) - 'a')
 // the fewest offsets on the maps tried, the bench's included, and the test
 // of a third here cost more than the flags it saved.  Where neither probe
 // is a letter (digits, mostly) they are compared as they are (kFold false).
-template <bool kFold>
+// kCrLf: the stop test of kStopTable, else of kCrCtrlZTable.
+template <bool kFold, bool kCrLf>
 __attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t k, std::size_t k2,
                                                                       __m256i lf, __m256i stop_table,
                                                                       __m256i case_bit, __m256i want,
                                                                       __m256i want2) {
-  const __m256i next_lf = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf);
-  const __m256i v = _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), next_lf);
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (kCrLf) {
+    v = _mm256_add_epi8(v, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf));
+  }
   const __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, v), v);
   __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
   __m256i inner2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k2));
@@ -388,7 +404,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const cha
 // AVX2: its flags are the stops and the candidates of the filter with more
 // besides, which take_flags tells apart.  A block without a flag (most of
 // them) costs one test.
-template <bool kFold>
+template <bool kFold, bool kCrLf>
 __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, const WantedGroup& group,
                                              std::size_t& at, MapScan& scan) {
   const std::size_t n = group.size();
@@ -399,7 +415,7 @@ __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, co
   const std::size_t reach = n + 63 > 65 ? n + 63 : 65;
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i stop_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kStopTable)));
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kCrLf ? kStopTable : kCrCtrlZTable)));
   const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
   const char fold = kFold ? kCaseBit : 0;
   const __m256i want = _mm256_set1_epi8(static_cast<char>(group.name()[k] | fold));
@@ -407,8 +423,8 @@ __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, co
   std::size_t i = at;
   if (size >= reach) {
     for (const std::size_t last = size - reach; i <= last; i += 64) {
-      const __m256i low = flags_32<kFold>(d + i, k, k2, lf, stop_table, case_bit, want, want2);
-      const __m256i high = flags_32<kFold>(d + i + 32, k, k2, lf, stop_table, case_bit, want, want2);
+      const __m256i low = flags_32<kFold, kCrLf>(d + i, k, k2, lf, stop_table, case_bit, want, want2);
+      const __m256i high = flags_32<kFold, kCrLf>(d + i + 32, k, k2, lf, stop_table, case_bit, want, want2);
       if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) continue;
       const std::uint64_t flags = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
@@ -434,7 +450,10 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth wid
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
   if (width == ScanWidth::kWidest && has_avx2) {
     const bool fold = is_letter(group.name()[group.probe()]) || is_letter(group.name()[group.second_probe()]);
-    if (fold ? scan_64<true>(d, size, group, i, scan) : scan_64<false>(d, size, group, i, scan)) return scan;
+    const bool crlf = crlf_map(d, size);
+    if (fold ? (crlf ? scan_64<true, true>(d, size, group, i, scan) : scan_64<true, false>(d, size, group, i, scan))
+             : (crlf ? scan_64<false, true>(d, size, group, i, scan) : scan_64<false, false>(d, size, group, i, scan)))
+      return scan;
   }
 #endif
 #if defined(__SSE2__)

@@ -236,26 +236,34 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
   const Flagged kinds[] = {
       {"\x0e\n", false}, {"\x1b\n", false}, {"\x19x", false}, {"\x19\n", false}, {"\r\n", false},
       {"\x1a\n", true},  {"\x1a" "x", true}, {"\rx", true},    {"\r\r\n", true},  {"\x0d\x0a\x1a", true}};
-  std::string head;
-  for (int i = 0; head.size() < 200; ++i) head += std::to_string(i) + " grp.filler" + std::to_string(i) + "\r\n";
   const std::string tail = long_map(4);
-  // Names whose probes are letters, and digits (compared as they are).
-  for (const std::string group : {"rec.wanted.group", "bench.area123.talk"}) {
-    const std::string entry = "77 " + group + " ; here\r\n";
-    for (const Flagged& kind : kinds) {
-      for (std::size_t at = 0; at < head.size(); ++at) {
-        if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
-        SCOPED_TRACE(testing::Message() << group << ", bytes " << testing::PrintToString(kind.bytes) << " at " << at);
-        std::string map = head;
-        map.insert(at, kind.bytes);
-        map += entry + tail;
-        const Lookup got = both(map, group);
-        expect_same_at_every_width(map, group);
-        if (!kind.stop) {
-          EXPECT_EQ(got.subtype, "77");
-          EXPECT_TRUE(tolvan::scan_map(map, tolvan::WantedGroup(group)).found);
+  // Maps with DOS and with Unix line ends (searched with another stop
+  // test); names whose probes are letters, and digits (compared as they
+  // are).
+  for (const std::string end : {"\r\n", "\n"}) {
+    for (const std::string group : {"rec.wanted.group", "bench.area123.talk"}) {
+      std::string head;
+      for (int i = 0; head.size() < 200; ++i) head += std::to_string(i) + " grp.filler" + std::to_string(i) + end;
+      const std::string entry = "77 " + group + " ; here" + end;
+      for (const Flagged& kind : kinds) {
+        for (std::size_t at = 0; at < head.size(); ++at) {
+          if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
+          SCOPED_TRACE(testing::Message() << group << ", bytes " << testing::PrintToString(kind.bytes) << " at "
+                                          << at << ", line ends " << testing::PrintToString(end));
+          std::string map = head;
+          map.insert(at, kind.bytes);
+          map += entry + tail;
+          // Every width decides the same at every offset; as the lines do
+          // (through the file) at every third.
+          expect_same_at_every_width(map, group);
+          if (at % 3 == 0) both(map, group);
+          const tolvan::MapScan scan = tolvan::scan_map(map, tolvan::WantedGroup(group));
+          if (!kind.stop) {
+            EXPECT_TRUE(scan.found);
+            EXPECT_EQ(scan.found ? scan.subtype : "", "77");
+          }
+          if (HasFailure()) return;
         }
-        if (HasFailure()) return;
       }
     }
   }
