@@ -42,7 +42,10 @@ Map make_map(std::int64_t shape) {
         if (i % 3 == 0) m.bytes += 'G';
         m.bytes += std::to_string(i % 3 == 0 ? i : i + 1);
       }
-      m.bytes.append(" bench.area").append(std::to_string(i)).append(".talk ; area ").append(std::to_string(i));
+      m.bytes.append(" bench.area")
+          .append(std::to_string(i))
+          .append(".talk ; area ")
+          .append(std::to_string(i));
       m.bytes += "\r\n";
     }
     for (int i = 0; i < 450; ++i) m.names.push_back("bench.area" + std::to_string(i) + ".talk");
@@ -81,7 +84,8 @@ template <std::string (*Lookup)(const std::string&, std::string_view)>
 void BM_lookup(benchmark::State& state) {
   const Map m = make_map(state.range(0));
   const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/newsgroup-map-bench-XXXXXX";
+  std::string dir =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/newsgroup-map-bench-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) std::abort();
   dir += "/";
   std::ofstream(dir + "NEWS.LST", std::ios::binary) << m.bytes;
@@ -91,11 +95,14 @@ void BM_lookup(benchmark::State& state) {
     benchmark::DoNotOptimize(Lookup(dir, m.names[next]));
     next = next + 1 == m.names.size() ? 0 : next + 1;
   }
-  state.counters["user"] = benchmark::Counter(user_seconds() - user_before, benchmark::Counter::kAvgIterations);
+  state.counters["user"] =
+      benchmark::Counter(user_seconds() - user_before, benchmark::Counter::kAvgIterations);
   ::unlink((dir + "NEWS.LST").c_str());
   ::rmdir(dir.c_str());
 }
 BENCHMARK(BM_lookup<tolvan::find_subtype>)->ArgName("bench0_dos1_unix2")->DenseRange(kBenchMap, kRealUnix);
-BENCHMARK(BM_lookup<tolvan::find_subtype_by_lines>)->ArgName("bench0_dos1_unix2")->DenseRange(kBenchMap, kRealUnix);
+BENCHMARK(BM_lookup<tolvan::find_subtype_by_lines>)
+    ->ArgName("bench0_dos1_unix2")
+    ->DenseRange(kBenchMap, kRealUnix);
 
 }  // namespace

@@ -381,13 +381,14 @@ bool is_letter(char c) { return static_cast<unsigned char>((c | kCaseBit) - 'a')
 // is a letter (digits, mostly) they are compared as they are (kFold false).
 // kCrLf: the stop test of kStopTable, else of kCrCtrlZTable.
 template <bool kFold, bool kCrLf>
-__attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t k, std::size_t k2,
-                                                                      __m256i lf, __m256i stop_table,
-                                                                      __m256i case_bit, __m256i want,
-                                                                      __m256i want2) {
+__attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const char* p, std::size_t k,
+                                                                       std::size_t k2, __m256i lf,
+                                                                       __m256i stop_table, __m256i case_bit,
+                                                                       __m256i want, __m256i want2) {
   __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   if constexpr (kCrLf) {
-    v = _mm256_add_epi8(v, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf));
+    v = _mm256_add_epi8(v,
+                        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf));
   }
   const __m256i stops = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(stop_table, v), v);
   __m256i inner = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
@@ -396,7 +397,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i flags_32(const cha
     inner = _mm256_or_si256(inner, case_bit);
     inner2 = _mm256_or_si256(inner2, case_bit);
   }
-  const __m256i candidates = _mm256_and_si256(_mm256_cmpeq_epi8(inner, want), _mm256_cmpeq_epi8(inner2, want2));
+  const __m256i candidates =
+      _mm256_and_si256(_mm256_cmpeq_epi8(inner, want), _mm256_cmpeq_epi8(inner2, want2));
   return _mm256_or_si256(stops, candidates);
 }
 
@@ -414,8 +416,8 @@ __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, co
   // flag's offset (up to the name's end).
   const std::size_t reach = n + 63 > 65 ? n + 63 : 65;
   const __m256i lf = _mm256_set1_epi8(kLf);
-  const __m256i stop_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kCrLf ? kStopTable : kCrCtrlZTable)));
+  const __m256i stop_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCrLf ? kStopTable : kCrCtrlZTable)));
   const __m256i case_bit = _mm256_set1_epi8(kCaseBit);
   const char fold = kFold ? kCaseBit : 0;
   const __m256i want = _mm256_set1_epi8(static_cast<char>(group.name()[k] | fold));
@@ -426,9 +428,9 @@ __attribute__((target("avx2"))) bool scan_64(const char* d, std::size_t size, co
       const __m256i low = flags_32<kFold, kCrLf>(d + i, k, k2, lf, stop_table, case_bit, want, want2);
       const __m256i high = flags_32<kFold, kCrLf>(d + i + 32, k, k2, lf, stop_table, case_bit, want, want2);
       if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) continue;
-      const std::uint64_t flags = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                                  static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
-                                      << 32;
+      const std::uint64_t flags =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
       if (take_flags(d, i, flags, group, scan)) return true;
     }
   }
@@ -451,8 +453,10 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth wid
   if (width == ScanWidth::kWidest && has_avx2) {
     const bool fold = is_letter(group.name()[group.probe()]) || is_letter(group.name()[group.second_probe()]);
     const bool crlf = crlf_map(d, size);
-    if (fold ? (crlf ? scan_64<true, true>(d, size, group, i, scan) : scan_64<true, false>(d, size, group, i, scan))
-             : (crlf ? scan_64<false, true>(d, size, group, i, scan) : scan_64<false, false>(d, size, group, i, scan)))
+    if (fold ? (crlf ? scan_64<true, true>(d, size, group, i, scan)
+                     : scan_64<true, false>(d, size, group, i, scan))
+             : (crlf ? scan_64<false, true>(d, size, group, i, scan)
+                     : scan_64<false, false>(d, size, group, i, scan)))
       return scan;
   }
 #endif

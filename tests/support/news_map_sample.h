@@ -29,7 +29,8 @@ inline std::vector<std::string> news_map_groups() {
       "comp.os.ms-windows.programmer.win32 comp.os.ms-windows.apps.utilities comp.os.os2.misc "
       "comp.os.os2.programmer.misc comp.os.minix comp.os.cpm comp.os.vms comp.os.research "
       "comp.unix.shell comp.unix.programmer comp.unix.admin comp.unix.questions comp.unix.bsd.freebsd.misc "
-      "comp.unix.bsd.netbsd.misc comp.unix.bsd.openbsd.misc comp.unix.solaris comp.unix.aix comp.unix.sco.misc "
+      "comp.unix.bsd.netbsd.misc comp.unix.bsd.openbsd.misc comp.unix.solaris comp.unix.aix "
+      "comp.unix.sco.misc "
       "comp.sys.ibm.pc.hardware.misc comp.sys.ibm.pc.hardware.storage comp.sys.ibm.pc.hardware.video "
       "comp.sys.ibm.pc.games.action comp.sys.ibm.pc.games.rpg comp.sys.ibm.pc.soundcard.misc "
       "comp.sys.mac.system comp.sys.mac.hardware.misc comp.sys.mac.apps comp.sys.amiga.misc "
@@ -53,7 +54,8 @@ inline std::vector<std::string> news_map_groups() {
       "rec.arts.movies.current-films rec.arts.tv rec.arts.comics.misc rec.arts.poems rec.arts.drwho "
       "rec.music.misc rec.music.classical rec.music.beatles rec.music.makers.guitar rec.audio.pro "
       "rec.audio.high-end rec.games.chess.misc rec.games.chess.computer rec.games.go rec.games.bridge "
-      "rec.games.frp.dnd rec.games.roguelike.nethack rec.games.pinball rec.games.board rec.games.video.arcade "
+      "rec.games.frp.dnd rec.games.roguelike.nethack rec.games.pinball rec.games.board "
+      "rec.games.video.arcade "
       "rec.sport.soccer rec.sport.tennis rec.sport.football.college rec.sport.baseball rec.sport.hockey "
       "rec.sport.cricket rec.sport.golf rec.autos.misc rec.autos.tech rec.motorcycles rec.bicycles.tech "
       "rec.bicycles.rides rec.boats rec.aviation.piloting rec.aviation.homebuilt rec.radio.amateur.misc "
@@ -107,11 +109,26 @@ inline std::vector<std::string> news_map_groups() {
 
 // Names a feed brings that the sample map has no entry for.
 inline std::vector<std::string> news_map_strangers() {
-  return {"comp.lang.cobol",       "comp.os.linux.alpha",   "comp.sys.next.misc",   "sci.physics.fusion",
-          "rec.arts.anime.misc",   "rec.sport.rugby",       "news.admin.hierarchies", "misc.consumers",
-          "soc.culture.italian",   "talk.abortion",         "alt.binaries.movies",  "alt.fan.tolkien",
-          "de.comp.lang.perl",     "fr.misc.divers",        "uk.rec.sheds",         "control.cancel",
-          "junk",                  "alt.bbs.pcboard",       "comp.lang.c.moderated", "local.general.chat"};
+  return {"comp.lang.cobol",
+          "comp.os.linux.alpha",
+          "comp.sys.next.misc",
+          "sci.physics.fusion",
+          "rec.arts.anime.misc",
+          "rec.sport.rugby",
+          "news.admin.hierarchies",
+          "misc.consumers",
+          "soc.culture.italian",
+          "talk.abortion",
+          "alt.binaries.movies",
+          "alt.fan.tolkien",
+          "de.comp.lang.perl",
+          "fr.misc.divers",
+          "uk.rec.sheds",
+          "control.cancel",
+          "junk",
+          "alt.bbs.pcboard",
+          "comp.lang.c.moderated",
+          "local.general.chat"};
 }
 
 // The map: `groups` in order, with comment lines at the changes of
@@ -129,8 +146,8 @@ inline std::string news_map_sample() {
     return (state >> 16) % range;
   };
   static const char* const kNamed[] = {"CPROG", "LINUX", "SF", "BBS", "TEST", "MUSIC", "GAMES", "DOS", "HAM"};
-  static const char* const kNotes[] = {"moderated", "busy", "local echo", "weekly digest", "from the hub",
-                                       "low traffic", "binaries! keep out"};
+  static const char* const kNotes[] = {"moderated",    "busy",        "local echo",        "weekly digest",
+                                       "from the hub", "low traffic", "binaries! keep out"};
   std::string hierarchy;
   bool aligned = true;
   for (std::size_t i = 0; i < groups.size(); ++i) {

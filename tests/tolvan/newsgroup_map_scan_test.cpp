@@ -234,8 +234,17 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
     bool stop;
   };
   const Flagged kinds[] = {
-      {"\x0e\n", false}, {"\x1b\n", false}, {"\x19x", false}, {"\x19\n", false}, {"\r\n", false},
-      {"\x1a\n", true},  {"\x1a" "x", true}, {"\rx", true},    {"\r\r\n", true},  {"\x0d\x0a\x1a", true}};
+      {"\x0e\n", false},       // no stop, flagged where lines end in CR LF
+      {"\x1b\n", false},       // the same
+      {"\x19x", false},        // the same
+      {"\x19\n", false},       // no stop, not flagged
+      {"\r\n", false},         // no stop, flagged where lines end in LF alone
+      {"\x1a\n", true},        // a Ctrl-Z before an LF
+      {"\x1ax", true},         // and before anything else
+      {"\rx", true},           // a CR not before an LF
+      {"\r\r\n", true},        // the first of two CRs
+      {"\x0d\x0a\x1a", true},  // a Ctrl-Z after a line end
+  };
   const std::string tail = long_map(4);
   // Maps with DOS and with Unix line ends (searched with another stop
   // test); names whose probes are letters, and digits (compared as they
@@ -243,13 +252,14 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
   for (const std::string end : {"\r\n", "\n"}) {
     for (const std::string group : {"rec.wanted.group", "bench.area123.talk"}) {
       std::string head;
-      for (int i = 0; head.size() < 200; ++i) head += std::to_string(i) + " grp.filler" + std::to_string(i) + end;
+      for (int i = 0; head.size() < 200; ++i)
+        head += std::to_string(i) + " grp.filler" + std::to_string(i) + end;
       const std::string entry = "77 " + group + " ; here" + end;
       for (const Flagged& kind : kinds) {
         for (std::size_t at = 0; at < head.size(); ++at) {
           if (at > 0 && head[at - 1] == '\r') continue;  // that would make the CR a stop
-          SCOPED_TRACE(testing::Message() << group << ", bytes " << testing::PrintToString(kind.bytes) << " at "
-                                          << at << ", line ends " << testing::PrintToString(end));
+          SCOPED_TRACE(testing::Message() << group << ", bytes " << testing::PrintToString(kind.bytes)
+                                          << " at " << at << ", line ends " << testing::PrintToString(end));
           std::string map = head;
           map.insert(at, kind.bytes);
           map += entry + tail;
@@ -287,7 +297,8 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnARealMap) {
     for (const std::string& name : names) {
       std::string upper = name;
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      for (const std::string& group : {name, upper, name.substr(0, name.size() - 1), name.substr(0, name.find('.'))}) {
+      for (const std::string& group :
+           {name, upper, name.substr(0, name.size() - 1), name.substr(0, name.find('.'))}) {
         SCOPED_TRACE(group);
         const Lookup got = fast(group);
         EXPECT_EQ(got, by_lines(group));
