@@ -450,7 +450,9 @@ MapScan scan_map(std::string_view bytes, const WantedGroup& group, ScanWidth wid
   std::size_t i = 0;
 #if defined(TOLVAN_SCAN_64)
   static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (width == ScanWidth::kWidest && has_avx2) {
+  // Bytes shorter than one block and its loads are left to the narrower
+  // searches.
+  if (width == ScanWidth::kWidest && has_avx2 && size > 64) {
     const bool fold = is_letter(group.name()[group.probe()]) || is_letter(group.name()[group.second_probe()]);
     const bool crlf = crlf_map(d, size);
     if (fold ? (crlf ? scan_64<true, true>(d, size, group, i, scan)
