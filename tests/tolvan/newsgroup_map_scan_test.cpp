@@ -321,6 +321,17 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnARealMap) {
   }
 }
 
+// No bytes at all, as a view that points nowhere: every width hands over
+// from the start without touching them.
+TEST(MapScan, AViewOfNoBytes) {
+  for (tolvan::ScanWidth width : kWidths) {
+    const tolvan::MapScan scan =
+        tolvan::scan_map(std::string_view(), tolvan::WantedGroup("misc.test"), width);
+    EXPECT_FALSE(scan.found) << static_cast<int>(width);
+    EXPECT_EQ(scan.resume, 0U) << static_cast<int>(width);
+  }
+}
+
 TEST_F(MapScanTest, MissingMap) {
   const Lookup l = fast("misc.test");
   EXPECT_EQ(l, by_lines("misc.test"));
