@@ -59,6 +59,11 @@ std::uint32_t get32(const char* p) {
 
 std::array<char, kHeaderSize> encode_header(const tambheader& h) {
   std::array<char, kHeaderSize> b{};
+  encode_header_into(b.data(), h);
+  return b;
+}
+
+void encode_header_into(char* b, const tambheader& h) {
   put16(&b[0], h.tosys);
   put16(&b[2], h.touser);
   put16(&b[4], h.fromsys);
@@ -69,7 +74,6 @@ std::array<char, kHeaderSize> encode_header(const tambheader& h) {
   put32(&b[14], h.daten);
   put32(&b[18], h.length);
   put16(&b[22], h.method);
-  return b;
 }
 
 tambheader decode_header(const char* b) {
@@ -97,17 +101,32 @@ std::string payload_texts(std::uint16_t main_type, std::string_view addressing, 
 void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
                           std::string_view subject, std::string_view sender, std::string_view date) {
   out.clear();
-  out.reserve(addressing.size() + subject.size() + sender.size() + date.size() + 6);
-  if (has_addressing_text(main_type)) {
-    out.append(addressing);
-    out.push_back('\0');
+  append_payload_texts(out, main_type, addressing, subject, sender, date);
+}
+
+void append_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
+                          std::string_view subject, std::string_view sender, std::string_view date) {
+  // One resize and a copy of each part in place, rather than an append (and
+  // its room check) per part and per terminator.
+  const bool addressed = has_addressing_text(main_type);
+  const std::size_t at = out.size();
+  out.resize(at + (addressed ? addressing.size() + 1 : 0) + subject.size() + 1 + sender.size() + 2 +
+             date.size() + 2);
+  char* p = out.data() + at;
+  auto put = [&p](std::string_view part) {
+    if (!part.empty()) std::memcpy(p, part.data(), part.size());
+    p += part.size();
+  };
+  if (addressed) {
+    put(addressing);
+    *p++ = '\0';
   }
-  out.append(subject);
-  out.push_back('\0');
-  out.append(sender);
-  out.append("\r\n");
-  out.append(date);
-  out.append("\r\n");
+  put(subject);
+  *p++ = '\0';
+  put(sender);
+  put("\r\n");
+  put(date);
+  put("\r\n");
 }
 
 }  // namespace drell

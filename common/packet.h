@@ -26,6 +26,7 @@
 namespace drell {
 
 constexpr std::size_t kHeaderSize = 24;
+constexpr std::size_t kLengthAt = 18;  // where the header holds `length`
 
 // The largest body a packet is made for, in bytes: a message or an article
 // whose body is larger is dropped ("Message too big, skipping.").
@@ -66,6 +67,8 @@ std::uint32_t get32(const char* bytes);
 
 // The 24 bytes of a header.
 std::array<char, kHeaderSize> encode_header(const tambheader& h);
+// The same 24 bytes written at `out`.
+void encode_header_into(char* out, const tambheader& h);
 // A header from its 24 bytes.
 tambheader decode_header(const char* bytes);
 
@@ -82,6 +85,10 @@ std::string payload_texts(std::uint16_t main_type, std::string_view addressing, 
 // The same bytes put into `out` in place of what it held, so that a run
 // making many packets reuses one buffer.
 void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
+                          std::string_view subject, std::string_view sender, std::string_view date);
+// The same bytes added at the end of `out`, after what it holds (a header
+// made room for, say).
+void append_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
                           std::string_view subject, std::string_view sender, std::string_view date);
 
 }  // namespace drell

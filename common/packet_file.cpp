@@ -1,5 +1,6 @@
 #include "common/packet_file.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/fatal.h"
@@ -41,11 +42,22 @@ bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, do
 
 }  // namespace
 
+const PacketFileMemory::Known* PacketFileMemory::find(const dos::FileId& id) const {
+  if (last_ != nullptr && last_->first == id) return &last_->second;
+  auto it = files_.find(id);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+PacketFileMemory::Known& PacketFileMemory::entry(const dos::FileId& id) {
+  if (last_ == nullptr || last_->first != id) last_ = &*files_.try_emplace(id).first;
+  return last_->second;
+}
+
 std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
-  auto it = files_.find(file.id());
+  const Known* known = find(file.id());
   const std::int64_t size = file.size();
-  if (it == files_.end() || size < 0 || static_cast<std::uint64_t>(size) < it->second.end) return 0;
-  const Known& k = it->second;
+  if (known == nullptr || size < 0 || static_cast<std::uint64_t>(size) < known->end) return 0;
+  const Known& k = *known;
   if (k.header_at >= 0) {
     std::array<char, kHeaderSize> now{};
     if (!file.read_at(k.header_at, now.data(), now.size()) || now != k.header) return 0;
@@ -55,7 +67,7 @@ std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
 
 void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
                                const std::array<char, kHeaderSize>& header, bool foreign) {
-  Known& k = files_[file.id()];
+  Known& k = entry(file.id());
   k.end = end;
   if (header_at >= 0) {
     k.header_at = header_at;
@@ -67,10 +79,14 @@ void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, s
 }
 
 void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header) {
-  Known& k = files_[file.id()];
-  k.end = static_cast<std::uint64_t>(at) + kHeaderSize + header.length;
+  appended(file, at, encode_header(header).data());
+}
+
+void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, const char* header_bytes) {
+  Known& k = entry(file.id());
+  k.end = static_cast<std::uint64_t>(at) + kHeaderSize + get32(header_bytes + kLengthAt);
   k.header_at = at;
-  k.header = encode_header(header);
+  std::memcpy(k.header.data(), header_bytes, kHeaderSize);
   k.foreign = false;
 }
 
@@ -122,6 +138,12 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
                   std::string_view body) {
   auto bytes = encode_header(header);
   bool ok = file.write(std::string_view(bytes.data(), bytes.size())) && file.write(texts) && file.write(body);
+  if (!ok) file.abandon();
+  return ok;
+}
+
+bool write_packet(dos::AppendFile& file, std::string_view head, std::string_view body) {
+  const bool ok = file.write(head) && file.write(body);
   if (!ok) file.abandon();
   return ok;
 }

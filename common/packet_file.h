@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/packet.h"
 #include "platform/append_file.h"
@@ -23,6 +24,22 @@ namespace drell {
 // header is no longer where it was, is looked at from its start again.
 class PacketFileMemory {
  public:
+  // A copy or a move keeps what is known of the files, but not which entry
+  // was written last: that points into the map it came from.
+  PacketFileMemory() = default;
+  PacketFileMemory(const PacketFileMemory& other) : files_(other.files_) {}
+  PacketFileMemory(PacketFileMemory&& other) noexcept : files_(std::move(other.files_)) { other.last_ = nullptr; }
+  PacketFileMemory& operator=(const PacketFileMemory& other) {
+    files_ = other.files_;
+    last_ = nullptr;
+    return *this;
+  }
+  PacketFileMemory& operator=(PacketFileMemory&& other) noexcept {
+    files_ = std::move(other.files_);
+    last_ = other.last_ = nullptr;
+    return *this;
+  }
+
   // The offset from which `file` (open and locked) still has to be checked,
   // or -1 when nothing in it can ever be a torn tail (it holds bytes that
   // are not this system's packets); 0 when nothing is known.
@@ -34,9 +51,14 @@ class PacketFileMemory {
                const std::array<char, kHeaderSize>& header, bool foreign);
   // A packet with `header` was appended to `file` at `at`.
   void appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header);
+  // The same with the header's 24 bytes as written.
+  void appended(const dos::AppendFile& file, std::int64_t at, const char* header_bytes);
   // Nothing is kept of `file` any more (a full file the run has moved on
   // from): a later open looks at it from its start again.
-  void forget(const dos::AppendFile& file) { files_.erase(file.id()); }
+  void forget(const dos::AppendFile& file) {
+    last_ = nullptr;
+    files_.erase(file.id());
+  }
 
  private:
   struct Known {
@@ -45,7 +67,16 @@ class PacketFileMemory {
     std::array<char, kHeaderSize> header{};
     bool foreign = false;
   };
+  // The entry of `id`, found straight away when it is the one last written
+  // to: a run posts packet after packet to one file.  nullptr when none.
+  const Known* find(const dos::FileId& id) const;
+  // The same, made when missing.
+  Known& entry(const dos::FileId& id);
+
   std::map<dos::FileId, Known> files_;
+  // The entry last written to (entries of a map stay where they are until
+  // erased); nullptr: none.
+  std::map<dos::FileId, Known>::value_type* last_ = nullptr;
 };
 
 // Opens the packet file `name` (as built) for appending one packet, under
@@ -68,6 +99,13 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
 // The same with the whole body at hand.
 bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
                   std::string_view body);
+
+// The same with the header's 24 bytes and the texts after them in one
+// piece, `head`, as a run that builds them in place hands them over.  The
+// bytes and the writes to the file are those of the call above when `file`
+// has fewer than 8168 bytes buffered, as every file just opened has: the
+// header alone never fills its buffer.
+bool write_packet(dos::AppendFile& file, std::string_view head, std::string_view body);
 
 // write_packet, then commits the file (flushed to disk when `durable`).
 // True when the whole packet is in the file; false when nothing of it is.

@@ -13,7 +13,16 @@ void clear_screen() {
 
 // A console that is gone (closed, or a pipe nobody reads) drops what is
 // written to it, as on MS-DOS; the run goes on.
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The programs print from one thread: the C library's own lock around
+// every line is left out where it offers a call without it (the same
+// buffering, the same writes).
+void print(std::string_view text) {
+#if defined(__GLIBC__)
+  ::fwrite_unlocked(text.data(), 1, text.size(), stdout);
+#else
+  std::fwrite(text.data(), 1, text.size(), stdout);
+#endif
+}
 
 void flush_output() { std::fflush(stdout); }
 

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "tolvan/newsgroup_map.h"
+#include "tolvan/posting_line.h"
 
 namespace tolvan {
 namespace {
@@ -42,27 +43,12 @@ class PacketFileName {
   int number_ = -1;  // none: nothing built yet
 };
 
-// Ends a "Posting to subtype" line, its subtype written, with " (%s)\n"
-// and prints it.
-void print_posting_line(std::string& line, const std::string& group) {
-  line.append(" (");
-  drell::append_c_text(line, group);
-  line.append(")\n");
+// Prints "Posting to subtype %s (%s)\n" (or with %u for a numbered
+// subtype) for one packet.
+template <typename Subtype>
+void print_posting(std::string& line, Subtype subtype, const std::string& group) {
+  set_posting_line(line, subtype, group);
   dos::print(line);
-}
-
-// Prints "Posting to subtype %s (%s)\n" with the subtype as given.
-void print_posting(std::string& line, std::string_view subtype, const std::string& group) {
-  line.assign("Posting to subtype ");
-  drell::append_c_text(line, subtype);
-  print_posting_line(line, group);
-}
-
-// The same with a numbered subtype, as %u writes it.
-void print_posting(std::string& line, std::uint16_t subtype, const std::string& group) {
-  line.assign("Posting to subtype ");
-  drell::append_decimal(line, subtype);
-  print_posting_line(line, group);
 }
 
 // The message names LOCAL.NET whatever the packet file's number: these are
@@ -106,7 +92,9 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
 
   // Texts built for every packet, kept from one to the next so that their
   // buffers are made once in a run.
-  static std::string line, texts, subtype_alpha;
+  // `head` holds the packet's header and its payload texts in one piece,
+  // built in place and handed to the file in one write.
+  static std::string line, head, subtype_alpha;
   static PacketFileName file_name;
   for (const std::string& group : article.newsgroups) {
     subtype_alpha.clear();
@@ -123,7 +111,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       const std::string subtype = find_subtype(path, group);
       subtype_alpha.assign(subtype, 0, kSubtypeWidth);
       if (ascii::istarts_with(subtype_alpha, "NONE")) continue;  // also NONEWS, none, ...
-      print_posting(line, subtype_alpha, group);
+      print_posting(line, std::string_view(subtype_alpha), group);
     }
 
     auto local = open_current_packet_file(gateway, pkt_num, file_name, packet_files);
@@ -133,8 +121,10 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     // The body is read afresh from the start of the staged file for every
     // newsgroup, in one read when it fits the buffer.  A body that cannot
     // be read leaves nothing of the packet.
-    drell::assign_payload_texts(texts, pktheader.main_type, subtype_alpha, article.subject, article.fromname,
+    head.resize(drell::kHeaderSize);
+    drell::append_payload_texts(head, pktheader.main_type, subtype_alpha, article.subject, article.fromname,
                                 article.datestr);
+    const std::size_t texts_size = head.size() - drell::kHeaderSize;
     static std::vector<char> buffer(kCopyBlock);
     // A staged body of known size is asked for by its size (at least one
     // byte, so that an empty one is read too): the positioned read keeps
@@ -147,12 +137,16 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     const long got = at >= 0 ? tmp.read_at(0, buffer.data(), want) : -1;
     bool ok = false;
     if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < buffer.size()) {
-      pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::size_t>(got));
-      ok = drell::write_packet(*local, pktheader, texts,
-                               std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::size_t>(got));
+      drell::encode_header_into(head.data(), pktheader);
+      // The file was just opened, with nothing buffered: the header and
+      // texts in one write are written as they would be apart.
+      ok = drell::write_packet(*local, head, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
-      pktheader.length = static_cast<std::uint32_t>(texts.size() + static_cast<std::uint64_t>(body_size));
-      ok = drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock);
+      pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::uint64_t>(body_size));
+      drell::encode_header_into(head.data(), pktheader);
+      ok = drell::write_packet(*local, pktheader, std::string_view(head).substr(drell::kHeaderSize), tmp,
+                               body_size, kCopyBlock);
     } else {
       local->abandon();
     }
@@ -166,7 +160,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       ok = written != nullptr;
     }
     if (!ok) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
-    packet_files.appended(*local, at, pktheader);
+    packet_files.appended(*local, at, head.data());
     if (written) touched.add(name, std::move(written));
   }
 }

@@ -128,6 +128,51 @@ TEST(PayloadTexts, LayoutOfEachMainType) {
   EXPECT_EQ(drell::payload_texts(drell::kMailByName, "", "", "", ""), std::string("\0\0\r\n\r\n", 6));
 }
 
+// The texts built in place equal the parts joined one by one, for every
+// main type and many random parts (empty, holding NULs and line ends),
+// appended after whatever the text held before.
+TEST(PayloadTexts, BuiltInPlaceEqualsThePartsJoined) {
+  std::mt19937 rng(20261222);
+  auto part = [&rng] {
+    std::string s(rng() % 24, ' ');
+    for (char& c : s) c = "ab\0\r\nZ "[rng() % 7];
+    return s;
+  };
+  const std::uint16_t types[] = {drell::kMailByNumber, drell::kPostNumbered, drell::kMailByName, drell::kPostNamed, 0};
+  std::string out;
+  for (int i = 0; i < 5000; ++i) {
+    const std::uint16_t type = types[rng() % 5];
+    const std::string before = part(), addressing = part(), subject = part(), sender = part(), date = part();
+    std::string joined = before;
+    if (drell::has_addressing_text(type)) joined += addressing + std::string(1, '\0');
+    joined += subject + std::string(1, '\0') + sender + "\r\n" + date + "\r\n";
+    out = before;
+    drell::append_payload_texts(out, type, addressing, subject, sender, date);
+    ASSERT_EQ(out, joined) << i;
+    drell::assign_payload_texts(out, type, addressing, subject, sender, date);
+    ASSERT_EQ(out, joined.substr(before.size())) << i;
+  }
+}
+
+TEST(EncodeHeader, IntoABufferGivesTheSameBytes) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 1000; ++i) {
+    tambheader h;
+    h.tosys = static_cast<std::uint16_t>(rng());
+    h.main_type = static_cast<std::uint16_t>(rng());
+    h.daten = static_cast<std::uint32_t>(rng());
+    h.length = static_cast<std::uint32_t>(rng());
+    h.method = static_cast<std::uint16_t>(rng());
+    char b[drell::kHeaderSize + 2] = {'x', 0};
+    b[drell::kHeaderSize + 1] = 'y';
+    drell::encode_header_into(b + 1, h);
+    const auto whole = drell::encode_header(h);
+    ASSERT_EQ(std::string(b + 1, drell::kHeaderSize), std::string(whole.data(), whole.size()));
+    ASSERT_EQ(b[0], 'x');
+    ASSERT_EQ(b[drell::kHeaderSize + 1], 'y');
+  }
+}
+
 // A whole packet: header with the right length, texts, body.
 std::string packet(tambheader h, std::string_view addressing, std::string_view body) {
   std::string texts = drell::payload_texts(h.main_type, addressing, "S", "F", "D");

@@ -1,0 +1,53 @@
+#include "tolvan/posting_line.h"
+
+#include <cstring>
+
+namespace tolvan {
+namespace {
+
+constexpr std::string_view kOpening = "Posting to subtype ";
+constexpr std::string_view kBetween = " (";
+constexpr std::string_view kClosing = ")\n";
+
+// `text` up to its first NUL byte, as %s reads the C string it is held in.
+std::string_view c_text(std::string_view text) {
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  return nul == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+}
+
+// The line from its subtype's text (already cut at a NUL): one resize and
+// a copy of each part, in place.
+void set_line(std::string& out, std::string_view subtype, std::string_view group) {
+  group = c_text(group);
+  out.resize(kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size());
+  char* p = out.data();
+  auto put = [&p](std::string_view part) {
+    if (!part.empty()) std::memcpy(p, part.data(), part.size());
+    p += part.size();
+  };
+  put(kOpening);
+  put(subtype);
+  put(kBetween);
+  put(group);
+  put(kClosing);
+}
+
+}  // namespace
+
+void set_posting_line(std::string& out, std::string_view subtype, std::string_view group) {
+  set_line(out, c_text(subtype), group);
+}
+
+void set_posting_line(std::string& out, std::uint16_t subtype, std::string_view group) {
+  // At most five digits, most significant first, no leading zeros.
+  char digits[5];
+  std::size_t count = 0;
+  unsigned n = subtype;
+  do {
+    digits[sizeof digits - ++count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  set_line(out, std::string_view(digits + sizeof digits - count, count), group);
+}
+
+}  // namespace tolvan
