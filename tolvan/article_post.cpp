@@ -43,6 +43,29 @@ class PacketFileName {
   int number_ = -1;  // none: nothing built yet
 };
 
+// The gateway's node numbers as atol16 reads them from its texts, read
+// again only when the texts differ from the last article's: a run posts
+// every article of a gateway with the same ones.
+class GatewayNodes {
+ public:
+  void of(const drell::gateway_rec& gateway, drell::tambheader& header) {
+    if (!known_ || tambnode_ != gateway.tambnode || uucpnode_ != gateway.uucpnode) {
+      tambnode_ = gateway.tambnode;
+      uucpnode_ = gateway.uucpnode;
+      tosys_ = drell::atol16(tambnode_);
+      fromsys_ = drell::atol16(uucpnode_);
+      known_ = true;
+    }
+    header.tosys = tosys_;
+    header.fromsys = fromsys_;
+  }
+
+ private:
+  bool known_ = false;
+  std::string tambnode_, uucpnode_;
+  std::uint16_t tosys_ = 0, fromsys_ = 0;
+};
+
 // Prints "Posting to subtype %s (%s)\n" (or with %u for a numbered
 // subtype) for one packet.
 template <typename Subtype>
@@ -82,9 +105,9 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
                   drell::PacketFileMemory& packet_files, std::int64_t staged) {
   drell::tambheader pktheader;
-  pktheader.tosys = drell::atol16(gateway.tambnode);
+  static GatewayNodes nodes;
+  nodes.of(gateway, pktheader);
   pktheader.touser = 0;
-  pktheader.fromsys = drell::atol16(gateway.uucpnode);
   pktheader.fromuser = 0;
   pktheader.list_len = 0;
   pktheader.daten = static_cast<std::uint32_t>(dos::now());

@@ -336,3 +336,58 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two packet files written to in turn: what is known of each stays its
+// own, whichever was written to last, and forgetting one leaves the other.
+TEST(OpenPacketFile, FilesWrittenToInTurnAreEachRememberedApart) {
+  TempDir dir;
+  const std::string names[] = {dir / "P1.NET", dir / "P2.NET"};
+  for (const std::string& name : names) write_file(name, many_posts(20));
+  test_support::FailingCalls calls;
+  drell::PacketFileMemory memory;
+  std::string out;
+  for (int turn = 0; turn < 6; ++turn) {
+    const std::string& name = names[turn % 2];
+    calls.preads = 0;
+    auto file = open_printing(name, memory, calls, out);
+    ASSERT_NE(file, nullptr);
+    if (turn >= 2) {
+      EXPECT_EQ(calls.preads, 1) << turn;  // only its last header, read back
+    }
+    const std::int64_t at = file->size();
+    EXPECT_EQ(at, static_cast<std::int64_t>((20 + turn / 2) * kPost.size())) << turn;
+    ASSERT_TRUE(file->write(kPost));
+    ASSERT_TRUE(file->commit(false));
+    memory.appended(*file, at, kPost.data());
+  }
+
+  // Another writer tears the end of the file not written to last.
+  write_file(names[0], read_file(names[0]) + kPost.substr(0, 30));
+  auto file = open_printing(names[0], memory, calls, out);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + names[0] + ".\n");
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(23 * kPost.size()));
+  ASSERT_TRUE(file->commit(false));
+
+  // The file written to last is forgotten; the other is still known.
+  file = open_printing(names[1], memory, calls, out);
+  const std::int64_t at = file->size();
+  ASSERT_TRUE(file->write(kPost));
+  ASSERT_TRUE(file->commit(false));
+  memory.appended(*file, at, kPost.data());
+  file = open_printing(names[1], memory, calls, out);
+  memory.forget(*file);
+  ASSERT_TRUE(file->commit(false));
+  calls.preads = 0;
+  file = open_printing(names[0], memory, calls, out);
+  EXPECT_EQ(calls.preads, 1);
+  ASSERT_TRUE(file->commit(false));
+  calls.pread_ranges.clear();
+  calls.map_ranges.clear();
+  file = open_printing(names[1], memory, calls, out);
+  EXPECT_TRUE(read_every_header(calls, 24, kPost.size()));
+  ASSERT_TRUE(file->commit(false));
+}
+
+}  // namespace

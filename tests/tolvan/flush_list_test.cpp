@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
@@ -49,6 +52,32 @@ TEST(FlushList, AFailedFlushNamesTheFile) {
   std::string failed;
   EXPECT_FALSE(touched.flush_all(failed));
   EXPECT_EQ(failed, dir / "P1.NET");
+}
+
+// Files asked about in any order, over and over, get the answers that the
+// descriptors added so far give: the last file asked about is no other.
+TEST(FlushList, FilesAskedAboutInAnyOrderAreToldApart) {
+  TempDir dir;
+  write_file(dir / "P3.NET", "");  // there already: none of its descriptors created it
+  test_support::FailingCalls calls;
+  tolvan::FlushList touched;
+  std::map<std::string, bool> held;  // name: held, with the creating descriptor when true
+  std::mt19937 rng(12);
+  const char* names[] = {"P1.NET", "P2.NET", "P3.NET"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = names[rng() % 3];
+    auto w = appended(dir / name, calls);
+    ASSERT_NE(w, nullptr);
+    const auto it = held.find(name);
+    const bool expected = it != held.end() && (!w->created() || it->second);
+    ASSERT_EQ(touched.holds(w->id(), w->created()), expected) << i << " " << name;
+    if (!expected) {
+      held[name] = w->created() || (it != held.end() && it->second);
+      touched.add(dir / name, std::move(w));
+    }
+  }
+  std::string failed;
+  ASSERT_TRUE(touched.flush_all(failed));
 }
 
 }  // namespace
