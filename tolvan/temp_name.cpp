@@ -111,6 +111,7 @@ const std::vector<std::string>& TempNames::prefixes(const std::vector<std::strin
     prefixes_.clear();
     for (const std::string& dir : candidates) prefixes_.push_back(drell::directory_prefix(dir));
     directories_.assign(prefixes_.size(), nullptr);
+    ++generation_;
   }
   return prefixes_;
 }
@@ -140,6 +141,9 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
           result.host = dos::resolve(result.name);
           result.prefix = prefix;
           result.number = n;
+          result.maker = this;
+          result.generation = generation_;
+          result.slot = i;
           return;
         }
         if (outcome == dos::TextWriter::Outcome::kFailed) break;  // on to the next directory
@@ -156,6 +160,9 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
         take(d, n);
         result.prefix = prefix;
         result.number = n;
+        result.maker = this;
+        result.generation = generation_;
+        result.slot = i;
         return;
       }
       if (outcome == dos::TextWriter::Outcome::kFailed) {
@@ -175,6 +182,19 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
   result.host.clear();
   result.prefix.clear();
   result.number = 0;
+  result.maker = nullptr;
+}
+
+TempNames::Directory* TempNames::directory_of(const TempFile& file) {
+  // The place the file was made from holds the entry of its prefix still
+  // when nothing has been cleared or reworked since: found without a search
+  // of the map by its name.
+  if (file.maker == this && file.generation == generation_ && file.slot < directories_.size() &&
+      directories_[file.slot] != nullptr) {
+    return directories_[file.slot];
+  }
+  auto it = dirs_.find(file.prefix);
+  return it == dirs_.end() ? nullptr : &it->second;
 }
 
 void TempNames::remove(const TempFile& file) {
@@ -184,9 +204,9 @@ void TempNames::remove(const TempFile& file) {
   // in another letter case once this one is gone.
   const bool removed = dos::remove_host_file(file.host);
   const bool vanished = !removed && errno == ENOENT;
-  auto it = dirs_.find(file.prefix);
-  if (it == dirs_.end() || !it->second.known) return;
-  Directory& d = it->second;
+  Directory* const found = directory_of(file);
+  if (found == nullptr || !found->known) return;
+  Directory& d = *found;
   if (vanished) {
     // Deleted by another program, which may have made the name again in
     // another letter case: the directory is read afresh at the next name.

@@ -5,6 +5,7 @@
 // current directory.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ struct TempFile {
   std::string host;                         // where it was made
   std::string prefix;                       // its directory as a prefix
   unsigned number = 0;                      // the n of TMPn.$$$
+  // Which of its maker's directories holds it, for the delete: the
+  // candidate's place, valid while the maker and its `generation` are
+  // the ones that made it.
+  const void* maker = nullptr;
+  std::uint64_t generation = 0;
+  std::size_t slot = 0;
 };
 
 // The names of a run.  The lowest free name of a directory is known
@@ -57,6 +64,7 @@ class TempNames {
   void forget() {
     dirs_.clear();
     directories_.assign(directories_.size(), nullptr);
+    ++generation_;
   }
 
  private:
@@ -84,6 +92,11 @@ class TempNames {
   // The entry of dirs_ for each of prefixes_, once looked up (entries of a
   // map stay where they are until it is cleared).
   std::vector<Directory*> directories_;
+  // Moves on whenever directories_ is cleared or its places take other
+  // prefixes: a file made before then is looked up by its prefix.
+  std::uint64_t generation_ = 0;
+  // The directory that `file` was made in, when it is still known.
+  Directory* directory_of(const TempFile& file);
 };
 
 // One name, from a fresh look at the candidates.

@@ -181,4 +181,42 @@ TEST(TempNames, AReusedFileGetsWhatAFreshOneGets) {
   }
 }
 
+// A file deleted after the candidates changed, or after the run forgot
+// what it knew, frees its name in the directory it was made in, as one
+// deleted straight after it was made does.
+TEST(TempNames, AFileMadeUnderOtherCandidatesFreesItsOwnName) {
+  test_support::TempDir dir;
+  test_support::make_dirs(dir / "t");
+  test_support::make_dirs(dir / "env");
+  tolvan::TempNames names;
+  auto made = [&](const std::vector<std::string>& candidates, const std::string& expected) {
+    auto f = names.create(candidates);
+    EXPECT_TRUE(f.writer) << expected;
+    if (f.writer) {
+      EXPECT_TRUE(f.writer->close());
+    }
+    EXPECT_EQ(f.host, dir / expected);
+    return f;
+  };
+  auto a = made({dir / "t"}, "t/TMP0.$$$");
+  auto b = made({dir / "env", dir / "t"}, "env/TMP0.$$$");
+  made({dir / "t"}, "t/TMP1.$$$");
+  names.remove(a);  // made under the first candidates
+  EXPECT_FALSE(file_exists(dir / "t/TMP0.$$$"));
+  made({dir / "t"}, "t/TMP0.$$$");
+  names.remove(b);  // made under the second
+  EXPECT_FALSE(file_exists(dir / "env/TMP0.$$$"));
+  auto c = made({dir / "env"}, "env/TMP0.$$$");
+  made({dir / "env"}, "env/TMP1.$$$");
+  names.forget();
+  names.remove(c);  // nothing known any more: only deleted
+  EXPECT_FALSE(file_exists(dir / "env/TMP0.$$$"));
+  made({dir / "env"}, "env/TMP0.$$$");
+  tolvan::TempNames other;
+  auto d = other.create({dir / "env"});  // another run's names
+  EXPECT_EQ(d.host, dir / "env/TMP2.$$$");
+  names.remove(d);  // looked up by its directory
+  made({dir / "env"}, "env/TMP2.$$$");
+}
+
 }  // namespace
