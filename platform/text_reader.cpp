@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/dos_name.h"
+#include "platform/internal/cpu_features.h"
 #include "platform/internal/fd_io.h"
 
 namespace dos {
@@ -166,16 +167,7 @@ std::size_t copy_without_cr(char* out, const char* p, std::size_t n) {
 }
 
 #if defined(DRELL_TEXT_AVX2)
-// Most processors of the kind have AVX2, which compares 32 bytes at a time;
-// the code for it is built for it alone and chosen when the run starts.
-bool have_avx2() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
-}
-
+// The code for AVX2 is built for it alone and chosen when the run starts.
 __attribute__((target("avx2"))) std::uint64_t lf_word_avx2(const char* p) {
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -452,6 +444,45 @@ bool TextReader::next_line_beginning(char first, std::string_view& line, std::si
     pass_lines_not_beginning(first, limit);
     if (!next_line(line, limit)) return false;
     if (line[0] == first) return true;
+  }
+}
+
+// The first place in [from, to) where a line begins with `first` (`to`
+// where none does), `from` a line's beginning at or after start_.  Every
+// LF ends a line, so a line begins right after one; elsewhere one begins
+// only where a line cut at the limit goes on, which line_start_of tells.
+std::size_t TextReader::line_beginning(char first, std::size_t from, std::size_t to, std::size_t limit) const {
+  while (from < to) {
+    const void* found = std::memchr(text_ + from, first, to - from);
+    if (found == nullptr) return to;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text_);
+    if (at == start_ || text_[at - 1] == '\n' || line_start_of(at, limit) == at) return at;
+    from = at + 1;
+  }
+  return to;
+}
+
+bool TextReader::next_lines_before(char first, std::string_view& lines, std::size_t limit) {
+  if (limit == 0) return false;
+  for (;;) {
+    if (start_ < end_ && text_[start_] == first) return false;
+    // The lines that end in the text translated end where the line that
+    // holds its end begins; the rest of that line is still to come.
+    const std::size_t whole = line_start_of(end_, limit);
+    if (whole > start_) {
+      const std::size_t stop = line_beginning(first, start_, whole, limit);
+      lines = std::string_view(text_ + start_, stop - start_);
+      start_ = stop;
+      return true;
+    }
+    if (!fill()) {
+      // The end of the stream: what is left is the last line, which does
+      // not begin with `first`.
+      if (failed_ || start_ == end_) return false;
+      lines = std::string_view(text_ + start_, end_ - start_);
+      start_ = end_;
+      return true;
+    }
   }
 }
 

@@ -60,8 +60,15 @@ class TextReader {
   // it passed over without being handed out; false when none is left (and
   // for a limit of 0, which gives no line that begins with anything).
   bool next_line_beginning(char first, std::string_view& line, std::size_t limit);
-  // The line, the last one handed out, holds no NUL byte.  False only where
-  // it may: the text it was taken from held one.
+  // The lines from the position on up to the next that begins with
+  // `first`, as many of them as the text at hand holds whole (at least
+  // one): the same lines next_line would give one by one, handed out as
+  // one run, left in place like next_line's line.  False, with nothing
+  // read, where the next line begins with `first` or nothing is left (or
+  // for a limit of 0): next_line reads what there is.
+  bool next_lines_before(char first, std::string_view& lines, std::size_t limit);
+  // The line, the last one handed out (or the run of lines), holds no NUL
+  // byte.  False only where it may: the text it was taken from held one.
   bool nul_free(std::string_view line) const { return line.data() >= text_ + nul_until_; }
 
   // Back to the start of the stream (files only).  Returns false on failure.
@@ -96,6 +103,7 @@ class TextReader {
   bool pass_line(std::size_t limit);
   void pass_lines_not_beginning(char first, std::size_t limit);
   bool next_line_slow(std::string_view& line, std::size_t limit);
+  std::size_t line_beginning(char first, std::size_t from, std::size_t to, std::size_t limit) const;
   bool take(std::string_view& line, std::size_t n);
 
   int fd_ = -1;

@@ -3,10 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/dos_name.h"
+#include "platform/internal/cpu_features.h"
 #include "platform/internal/fd_io.h"
 #include "platform/internal/spare_buffer.h"
 
@@ -14,6 +24,9 @@ namespace dos {
 namespace {
 // Large enough for an article's staged body to go in one write.
 constexpr std::size_t kFlushAt = 40 * 1024;
+// Room past twice a text's bytes that the expansion may store into.
+constexpr std::size_t kPutPad = 64;
+char* put_dos_text_padded(char* out, std::string_view text);
 
 SpareBuffer& spare() {
   static SpareBuffer& buffer = *new SpareBuffer;  // kept to the end of the run
@@ -99,8 +112,8 @@ void TextWriter::added(std::size_t added) {
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  make_room(2 * text.size());
-  added(static_cast<std::size_t>(put_dos_text(next_, text) - next_));
+  make_room(2 * text.size() + kPutPad);
+  added(static_cast<std::size_t>(put_dos_text_padded(next_, text) - next_));
   return ok_;
 }
 
@@ -119,20 +132,133 @@ bool TextWriter::close() {
   return ::close(fd) == 0 && good;
 }
 
-char* put_dos_text(char* out, std::string_view text) {
-  // The runs between LF bytes are copied whole.
-  while (!text.empty()) {
-    const void* lf = std::memchr(text.data(), '\n', text.size());
-    const std::size_t run =
-        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-    std::memcpy(out, text.data(), run);
-    out += run;
-    if (lf == nullptr) break;
-    *out++ = '\r';
-    *out++ = '\n';
-    text.remove_prefix(run + 1);
+namespace {
+
+// put_dos_text one byte at a time, for what is too short for blocks.
+char* put_dos_bytes(char* out, const char* p, std::size_t n) {
+  for (; n > 0; ++p, --n) {
+    if (*p == '\n') *out++ = '\r';
+    *out++ = *p;
   }
   return out;
+}
+
+#if defined(DRELL_HAVE_AVX2_TARGET)
+// Bit i set where p[i] is an LF, for the 64 bytes from p.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t lf_bits_avx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
+  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+  return lo | static_cast<std::uint64_t>(hi) << 32;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void copy_64(char* out, const char* p) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+}
+
+// Puts out the first `n` (at most 64) of the 64 bytes from p, whose LFs
+// are the bits of `lfs`, as the sixteen-byte loop in put_dos_text does:
+// 64 bytes are stored from the byte after the last LF put out, so 128
+// bytes from p are loaded and up to 64 stored past the output's end.
+__attribute__((target("avx2"), always_inline)) inline char* put_block_avx2(char* out, const char* p,
+                                                                           std::uint64_t lfs, std::size_t n) {
+  std::size_t from = 0;  // bytes of the block put out
+  while (lfs != 0) {
+    const std::size_t k = static_cast<std::size_t>(std::countr_zero(lfs));
+    copy_64(out, p + from);
+    out += k - from;
+    *out++ = '\r';
+    *out++ = '\n';
+    from = k + 1;
+    lfs &= lfs - 1;
+  }
+  copy_64(out, p + from);
+  return out + (n - from);
+}
+
+// put_dos_text 64 bytes at a time while 128 are left, so that every load
+// lies in the text; a store of 64 bytes, at most twice the input consumed
+// on from the output's start, stays within the room since 64 more are
+// still to come.  With `padded`, the output has 64 bytes of room more, and
+// the rest (under 128 bytes) goes through a copy of it in a buffer with
+// room for the loads of its last block: every byte is put out.  Returns the output's end; `text` and `size` are moved past
+// what it put out.
+__attribute__((target("avx2"))) char* put_dos_blocks_avx2(char* out, const char*& text, std::size_t& size,
+                                                          bool padded) {
+  // Kept in locals: stores through `out` might otherwise be taken to change them.
+  const char* p = text;
+  std::size_t n = size;
+  for (; n >= 128; p += 64, n -= 64) out = put_block_avx2(out, p, lf_bits_avx2(p), 64);
+  if (padded) {
+    alignas(32) char rest[128 + 64];
+    std::memcpy(rest, p, n);
+    for (const char* r = rest; n > 0; r += 64) {
+      const std::size_t take = n < 64 ? n : 64;
+      const std::uint64_t in_rest = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
+      out = put_block_avx2(out, r, lf_bits_avx2(r) & in_rest, take);
+      p += take;
+      n -= take;
+    }
+  }
+  text = p;
+  size = n;
+  return out;
+}
+#endif
+
+// put_dos_text where the output has kPutPad bytes of room more.
+char* put_dos_text_padded(char* out, std::string_view text) {
+#if defined(DRELL_HAVE_AVX2_TARGET)
+  if (have_avx2()) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    return put_dos_blocks_avx2(out, p, n, true);
+  }
+#endif
+  return put_dos_text(out, text);
+}
+
+}  // namespace
+
+char* put_dos_text(char* out, std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+#if defined(DRELL_HAVE_AVX2_TARGET)
+  if (n >= 128 && have_avx2()) out = put_dos_blocks_avx2(out, p, n, false);
+#endif
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while 32 are left, so that every load lies in
+  // the text.  A block is stored whole from the byte after the last LF put
+  // out, and the output moves on only by the bytes before the next LF,
+  // after which CR LF goes: what lies beyond is written over by the next
+  // store.  The output never runs more than twice the input consumed, plus
+  // one store, which stays within the room of twice the text's bytes since
+  // 32 more are still to come.
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (n >= 32) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    std::size_t from = 0;  // bytes of the block put out
+    while (mask != 0) {
+      const std::size_t k = static_cast<std::size_t>(std::countr_zero(mask));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+      out += k - from;
+      *out++ = '\r';
+      *out++ = '\n';
+      from = k + 1;
+      mask &= mask - 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+    out += 16 - from;
+    p += 16;
+    n -= 16;
+  }
+#endif
+  return put_dos_bytes(out, p, n);
 }
 
 void append_dos_text(std::string& out, std::string_view text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_writer.h"
 #include "tolvan/article.h"
 #include "tolvan/batch_parse.h"
 #include "tolvan/flush_list.h"
@@ -17,6 +18,28 @@
 #include "tolvan/temp_name.h"
 
 namespace tolvan {
+
+// The body lines of one article written to its file: each line in DOS
+// text form until the body is over the limit (drell::kMaxBody), the line
+// that takes it over included; after that nothing more, since the article
+// is skipped and what the file holds is over the limit too.
+class BodyStaging {
+ public:
+  void start(dos::TextWriter& writer) {
+    writer_ = &writer;
+    over_ = false;
+  }
+  // False when a write failed.
+  bool line(std::string_view line);
+  // Lines one after another, whole as the batch is read (next_batch_line):
+  // the same bytes staged as by line() for each of them.
+  bool lines(std::string_view lines);
+  bool over() const { return over_; }
+
+ private:
+  dos::TextWriter* writer_ = nullptr;
+  bool over_ = false;  // the body staged so far is over the limit
+};
 
 class ArticleStager : public ArticleSink {
  public:
@@ -28,6 +51,7 @@ class ArticleStager : public ArticleSink {
 
   void begin_body() override;
   void body_line(std::string_view line) override;
+  void body_lines(std::string_view lines) override;
   void end_body(const ArticleHeader& header) override;
 
  private:
@@ -38,7 +62,7 @@ class ArticleStager : public ArticleSink {
   FlushList& touched_;
   const std::vector<std::string> candidates_;  // where article files are made
   TempFile tmp_;                               // reused from article to article
-  bool over_ = false;                          // the body staged so far is over the limit
+  BodyStaging body_;
 };
 
 }  // namespace tolvan

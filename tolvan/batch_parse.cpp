@@ -60,6 +60,19 @@ void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
 
 }  // namespace
 
+std::string_view next_batch_line(std::string_view& lines) {
+  const std::size_t window = lines.size() < kBatchLineLimit ? lines.size() : kBatchLineLimit;
+  const std::size_t lf = lines.substr(0, window).find('\n');
+  const std::size_t n = lf == std::string_view::npos ? window : lf + 1;
+  const std::string_view line = lines.substr(0, n);
+  lines.remove_prefix(n);
+  return line;
+}
+
+void ArticleSink::body_lines(std::string_view lines) {
+  while (!lines.empty()) body_line(next_batch_line(lines));
+}
+
 long count_articles(dos::TextReader& batch) {
   long count = 0;
   std::string_view raw;
@@ -104,8 +117,19 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
       continue;
     }
     sink.begin_body();
-    while (batch.next_line(raw, kBatchLineLimit)) {
-      if (starts_article(raw)) break;  // as in count_articles
+    for (;;) {
+      // The lines up to the next that begins with '#' go together; that
+      // one, read alone, ends the body if it starts an article.
+      std::string_view lines;
+      if (batch.next_lines_before(drell::kRnews[0], lines, kBatchLineLimit)) {
+        if (batch.nul_free(lines)) {
+          sink.body_lines(lines);
+        } else {
+          while (!lines.empty()) sink.body_line(drell::c_text(next_batch_line(lines)));
+        }
+        continue;
+      }
+      if (!batch.next_line(raw, kBatchLineLimit) || starts_article(raw)) break;  // as in count_articles
       sink.body_line(c_line(batch, raw));
     }
     if (batch.failed()) return false;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -270,6 +271,39 @@ Lines lines_beginning(dos::TextReader& in, char first, std::size_t limit) {
   return lines;
 }
 
+// The lines read as a batch's body is: runs of lines up to each line that
+// begins with `first`, that line read alone.  Each run is cut into its
+// lines by the rule (to an LF within the limit, else the limit, else the
+// rest); no line of a run may begin with `first`, and the line read alone
+// must.
+Lines run_lines(dos::TextReader& in, char first, std::size_t limit) {
+  Lines lines;
+  std::string_view run;
+  std::string_view line;
+  for (;;) {
+    if (in.next_lines_before(first, run, limit)) {
+      EXPECT_FALSE(run.empty());
+      if (in.nul_free(run)) {
+        EXPECT_EQ(run.find('\0'), std::string_view::npos) << lines.size();
+      }
+      while (!run.empty()) {
+        const std::size_t window = std::min(run.size(), limit);
+        const std::size_t lf = run.substr(0, window).find('\n');
+        const std::size_t n = lf == std::string_view::npos ? window : lf + 1;
+        EXPECT_NE(run[0], first) << lines.size();
+        lines.emplace_back(run.substr(0, n));
+        run.remove_prefix(n);
+      }
+      continue;
+    }
+    if (!in.next_line(line, limit)) break;
+    EXPECT_EQ(line[0], first) << lines.size();
+    lines.emplace_back(line);
+  }
+  EXPECT_FALSE(in.failed());
+  return lines;
+}
+
 Lines beginning_with(const Lines& lines, char first) {
   Lines kept;
   for (const auto& line : lines) {
@@ -323,7 +357,7 @@ void send_in_packets(int fd, std::string bytes, std::uint32_t seed, std::size_t 
   ::close(fd);
 }
 
-Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit) {
+Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit, bool by_runs = false) {
   int fds[2];
   EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
   std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 2 == 0 ? 70 : 9000);
@@ -331,7 +365,7 @@ Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::
   {
     StdinFrom in_place(fds[0]);
     auto in = dos::TextReader::standard_input();
-    lines = reader_lines(*in, [&] { return limit; });
+    lines = by_runs ? run_lines(*in, '#', limit) : reader_lines(*in, [&] { return limit; });
   }
   writer.join();
   return lines;
@@ -362,8 +396,13 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       ASSERT_EQ(reader_lines(*shared, fixed), want);
       ASSERT_TRUE(shared->rewind());
       ASSERT_EQ(lines_beginning(*shared, '#', limit), beginning_with(want, '#'));
+      ASSERT_TRUE(shared->rewind());
+      ASSERT_EQ(run_lines(*shared, '#', limit), want);
+      ASSERT_TRUE(shared->rewind());
+      ASSERT_EQ(run_lines(*shared, 'L', limit), want);
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
         ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
+        ASSERT_EQ(lines_from_short_reads(bytes, seed, limit, true), want);
       }
     }
   }
@@ -477,11 +516,14 @@ TEST(TextReader, PassesOverLinesAsItReadsThem) {
     EXPECT_EQ(lines_beginning(*in, '#', c.limit), c.lines);
     ASSERT_TRUE(in->rewind());
     EXPECT_EQ(beginning_with(reader_lines(*in, [&] { return c.limit; }), '#'), c.lines);
+    ASSERT_TRUE(in->rewind());
+    EXPECT_EQ(beginning_with(run_lines(*in, '#', c.limit), '#'), c.lines);
   }
   write_file(dir / "F.TXT", "#a\n");
   auto in = dos::TextReader::open(dir / "F.TXT");
   std::string_view line;
   EXPECT_FALSE(in->next_line_beginning('#', line, 0));
+  EXPECT_FALSE(in->next_lines_before('#', line, 0));
 }
 
 }  // namespace

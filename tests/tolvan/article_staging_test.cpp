@@ -1,0 +1,166 @@
+// The staging of article bodies: lines written together in runs leave the
+// file that writing them one by one leaves, the cut at the body's limit
+// included.
+#include "tolvan/article_staging.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/packet.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+#include "tests/support/test_support.h"
+#include "tolvan/batch_parse.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+// Stages each body to a file of its own, the runs of lines together (as
+// the importer does) or, without `by_runs`, one line at a time (as
+// ArticleSink::body_lines hands them on by default).
+class StagingSink : public tolvan::ArticleSink {
+ public:
+  StagingSink(const TempDir& dir, std::string prefix, bool by_runs)
+      : dir_(dir), prefix_(std::move(prefix)), by_runs_(by_runs) {}
+
+  void begin_body() override {
+    dos::TextWriter::Outcome outcome = dos::TextWriter::Outcome::kFailed;
+    files.push_back(dir_ / (prefix_ + std::to_string(files.size())));
+    dos::TextWriter::create_new_at(files.back(), outcome, writer_);
+    ASSERT_EQ(outcome, dos::TextWriter::Outcome::kCreated);
+    body_.start(*writer_);
+  }
+  void body_line(std::string_view line) override { EXPECT_TRUE(body_.line(line)); }
+  void body_lines(std::string_view lines) override {
+    if (by_runs_) {
+      EXPECT_TRUE(body_.lines(lines));
+    } else {
+      ArticleSink::body_lines(lines);
+    }
+  }
+  void end_body(const tolvan::ArticleHeader&) override {
+    EXPECT_TRUE(writer_->close());
+    over.push_back(body_.over());
+  }
+
+  std::vector<std::string> files;
+  std::vector<bool> over;
+
+ private:
+  const TempDir& dir_;
+  std::string prefix_;
+  bool by_runs_;
+  std::unique_ptr<dos::TextWriter> writer_;
+  tolvan::BodyStaging body_;
+};
+
+// A batch whose bodies hold what is hard on the staging: lines longer
+// than a read, NUL, CR, Ctrl-Z (rarely, since it ends the batch), lines
+// that begin with '#' but start no article, and bodies of every size
+// about the limit, lines and runs ending right at it.
+std::string random_batch(std::mt19937& rng) {
+  std::string batch;
+  std::uniform_int_distribution<int> pick(0, 999);
+  const int articles = 1 + static_cast<int>(rng() % 6);
+  for (int a = 0; a < articles; ++a) {
+    batch += "#! rnews 1\nFrom: x\n\n";
+    const std::size_t target = 31000 + rng() % 2400;  // staged bytes around the limit
+    const bool small = rng() % 3 == 0;
+    const std::size_t size = small ? rng() % 3000 : target - rng() % 2000;
+    std::string body;
+    while (body.size() < size) {
+      const int p = pick(rng);
+      if (p < 700) {
+        body += std::string(rng() % 90, static_cast<char>('a' + p % 26)) + "\n";
+      } else if (p < 800) {
+        body += "\n";
+      } else if (p < 850) {
+        body += std::string(126 + rng() % 300, 'w') + (p % 2 ? "\n" : "");
+      } else if (p < 880) {
+        body += std::string(125 + rng() % 3, 'v') + "\n";
+      } else if (p < 910) {
+        body += "#not an article\n";
+      } else if (p < 930) {
+        body += std::string("nul\0in it\n", 10);
+      } else if (p < 960) {
+        body += "cr\r\nand\r\r\n";
+      } else if (p < 961 && rng() % 20 == 0) {
+        body += '\x1a';
+      } else {
+        body += "#! rnewsish\n";
+      }
+    }
+    batch += body;
+  }
+  return batch;
+}
+
+TEST(BodyStaging, RunsStageAsLinesOneByOne) {
+  TempDir dir;
+  std::mt19937 rng(32000);
+  for (int seed = 0; seed < 60; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string batch = random_batch(rng);
+    write_file(dir / "D.DAT", batch);
+    StagingSink runs(dir, "R", true);
+    StagingSink lines(dir, "L", false);
+    for (StagingSink* sink : {&runs, &lines}) {
+      auto in = dos::TextReader::open(dir / "D.DAT");
+      ASSERT_NE(in, nullptr);
+      tolvan::ArticleHeader header;
+      ASSERT_TRUE(tolvan::parse_batch(*in, header, *sink));
+    }
+    ASSERT_EQ(runs.files.size(), lines.files.size());
+    EXPECT_EQ(runs.over, lines.over);
+    for (std::size_t i = 0; i < runs.files.size(); ++i) {
+      ASSERT_EQ(read_file(runs.files[i]), read_file(lines.files[i])) << i;
+      ::unlink(runs.files[i].c_str());
+      ::unlink(lines.files[i].c_str());
+    }
+  }
+}
+
+// At the limit exactly: a body of 32000 staged bytes is within it, one
+// more line takes it over and is the last one staged.
+TEST(BodyStaging, TheLineThatTakesTheBodyOverIsTheLastStaged) {
+  TempDir dir;
+  const std::string line(98, 'x');  // 100 bytes staged with its CR LF
+  std::string within;
+  for (int i = 0; i < 320; ++i) within += line + "\n";
+  struct {
+    const char* what;
+    std::string body;
+    bool over;
+    std::size_t staged;
+  } cases[] = {
+      {"32000 bytes", within, false, 32000},
+      {"one byte more", within + "y", true, 32001},
+      {"two lines more", within + "ab\ncd\n", true, 32004},
+      {"an empty line more", within + "\n", true, 32002},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "D.DAT", "#! rnews 1\n\n" + c.body);
+    for (bool by_runs : {true, false}) {
+      StagingSink sink(dir, by_runs ? "R" : "L", by_runs);
+      auto in = dos::TextReader::open(dir / "D.DAT");
+      ASSERT_NE(in, nullptr);
+      tolvan::ArticleHeader header;
+      ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));
+      ASSERT_EQ(sink.files.size(), 1u);
+      EXPECT_EQ(sink.over, std::vector<bool>{c.over});
+      EXPECT_EQ(read_file(sink.files[0]).size(), c.staged);
+      ::unlink(sink.files[0].c_str());
+    }
+  }
+}
+
+}  // namespace
