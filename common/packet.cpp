@@ -106,18 +106,26 @@ void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string
 
 void append_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
                           std::string_view subject, std::string_view sender, std::string_view date) {
-  // One resize and a copy of each part in place, rather than an append (and
-  // its room check) per part and per terminator.
-  const bool addressed = has_addressing_text(main_type);
   const std::size_t at = out.size();
-  out.resize(at + (addressed ? addressing.size() + 1 : 0) + subject.size() + 1 + sender.size() + 2 +
-             date.size() + 2);
-  char* p = out.data() + at;
+  out.resize(at + payload_texts_size(main_type, addressing, subject, sender, date));
+  put_payload_texts(out.data() + at, main_type, addressing, subject, sender, date);
+}
+
+std::size_t payload_texts_size(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                               std::string_view sender, std::string_view date) {
+  return (has_addressing_text(main_type) ? addressing.size() + 1 : 0) + subject.size() + 1 + sender.size() + 2 +
+         date.size() + 2;
+}
+
+char* put_payload_texts(char* p, std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                        std::string_view sender, std::string_view date) {
+  // A copy of each part in place, rather than an append (and its room
+  // check) per part and per terminator.
   auto put = [&p](std::string_view part) {
     if (!part.empty()) std::memcpy(p, part.data(), part.size());
     p += part.size();
   };
-  if (addressed) {
+  if (has_addressing_text(main_type)) {
     put(addressing);
     *p++ = '\0';
   }
@@ -127,6 +135,7 @@ void append_payload_texts(std::string& out, std::uint16_t main_type, std::string
   put("\r\n");
   put(date);
   put("\r\n");
+  return p;
 }
 
 }  // namespace drell

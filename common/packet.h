@@ -86,9 +86,15 @@ std::string payload_texts(std::uint16_t main_type, std::string_view addressing, 
 // making many packets reuses one buffer.
 void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
                           std::string_view subject, std::string_view sender, std::string_view date);
-// The same bytes added at the end of `out`, after what it holds (a header
-// made room for, say).
+// The same bytes added at the end of `out`, after what it holds.
 void append_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
                           std::string_view subject, std::string_view sender, std::string_view date);
+// How many bytes those texts take.
+std::size_t payload_texts_size(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                               std::string_view sender, std::string_view date);
+// The same bytes written at `out`, which has room for them; the end of
+// what was written.
+char* put_payload_texts(char* out, std::uint16_t main_type, std::string_view addressing, std::string_view subject,
+                        std::string_view sender, std::string_view date);
 
 }  // namespace drell

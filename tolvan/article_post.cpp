@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/byte_area.h"
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/packet.h"
@@ -69,9 +70,8 @@ class GatewayNodes {
 // Prints "Posting to subtype %s (%s)\n" (or with %u for a numbered
 // subtype) for one packet.
 template <typename Subtype>
-void print_posting(std::string& line, Subtype subtype, const std::string& group) {
-  set_posting_line(line, subtype, group);
-  dos::print(line);
+void print_posting(drell::ByteArea& line, Subtype subtype, const std::string& group) {
+  dos::print(posting_line(line, subtype, group));
 }
 
 // The message names LOCAL.NET whatever the packet file's number: these are
@@ -114,10 +114,11 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
   pktheader.method = 0;
 
   // Texts built for every packet, kept from one to the next so that their
-  // buffers are made once in a run.
-  // `head` holds the packet's header and its payload texts in one piece,
-  // built in place and handed to the file in one write.
-  static std::string line, head, subtype_alpha;
+  // room is made once in a run.  `head` holds the packet's header and its
+  // payload texts in one piece, built in place and handed to the file in
+  // one write.
+  static drell::ByteArea line, head;
+  static std::string subtype_alpha;
   static PacketFileName file_name;
   for (const std::string& group : article.newsgroups) {
     subtype_alpha.clear();
@@ -144,10 +145,12 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     // The body is read afresh from the start of the staged file for every
     // newsgroup, in one read when it fits the buffer.  A body that cannot
     // be read leaves nothing of the packet.
-    head.resize(drell::kHeaderSize);
-    drell::append_payload_texts(head, pktheader.main_type, subtype_alpha, article.subject, article.fromname,
-                                article.datestr);
-    const std::size_t texts_size = head.size() - drell::kHeaderSize;
+    const std::size_t texts_size = drell::payload_texts_size(pktheader.main_type, subtype_alpha, article.subject,
+                                                             article.fromname, article.datestr);
+    char* const head_bytes = head.room(drell::kHeaderSize + texts_size);
+    drell::put_payload_texts(head_bytes + drell::kHeaderSize, pktheader.main_type, subtype_alpha, article.subject,
+                             article.fromname, article.datestr);
+    const std::string_view texts(head_bytes + drell::kHeaderSize, texts_size);
     static std::vector<char> buffer(kCopyBlock);
     // A staged body of known size is asked for by its size (at least one
     // byte, so that an empty one is read too): the positioned read keeps
@@ -161,15 +164,15 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     bool ok = false;
     if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < buffer.size()) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::size_t>(got));
-      drell::encode_header_into(head.data(), pktheader);
+      drell::encode_header_into(head_bytes, pktheader);
       // The file was just opened, with nothing buffered: the header and
       // texts in one write are written as they would be apart.
-      ok = drell::write_packet(*local, head, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      ok = drell::write_packet(*local, std::string_view(head_bytes, drell::kHeaderSize + texts_size),
+                               std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::uint64_t>(body_size));
-      drell::encode_header_into(head.data(), pktheader);
-      ok = drell::write_packet(*local, pktheader, std::string_view(head).substr(drell::kHeaderSize), tmp,
-                               body_size, kCopyBlock);
+      drell::encode_header_into(head_bytes, pktheader);
+      ok = drell::write_packet(*local, pktheader, texts, tmp, body_size, kCopyBlock);
     } else {
       local->abandon();
     }
@@ -183,7 +186,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       ok = written != nullptr;
     }
     if (!ok) drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
-    packet_files.appended(*local, at, head.data());
+    packet_files.appended(*local, at, head_bytes);
     if (written) touched.add(name, std::move(written));
   }
 }

@@ -15,12 +15,13 @@ std::string_view c_text(std::string_view text) {
   return nul == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
 
-// The line from its subtype's text (already cut at a NUL): one resize and
-// a copy of each part, in place.
-void set_line(std::string& out, std::string_view subtype, std::string_view group) {
+// The line from its subtype's text (already cut at a NUL): a copy of each
+// part, in place; the fixed parts are copied by their known sizes.
+std::string_view line(drell::ByteArea& area, std::string_view subtype, std::string_view group) {
   group = c_text(group);
-  out.resize(kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size());
-  char* p = out.data();
+  const std::size_t size = kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size();
+  char* const start = area.room(size);
+  char* p = start;
   auto put = [&p](std::string_view part) {
     if (!part.empty()) std::memcpy(p, part.data(), part.size());
     p += part.size();
@@ -30,15 +31,16 @@ void set_line(std::string& out, std::string_view subtype, std::string_view group
   put(kBetween);
   put(group);
   put(kClosing);
+  return std::string_view(start, size);
 }
 
 }  // namespace
 
-void set_posting_line(std::string& out, std::string_view subtype, std::string_view group) {
-  set_line(out, c_text(subtype), group);
+std::string_view posting_line(drell::ByteArea& area, std::string_view subtype, std::string_view group) {
+  return line(area, c_text(subtype), group);
 }
 
-void set_posting_line(std::string& out, std::uint16_t subtype, std::string_view group) {
+std::string_view posting_line(drell::ByteArea& area, std::uint16_t subtype, std::string_view group) {
   // At most five digits, most significant first, no leading zeros.
   char digits[5];
   std::size_t count = 0;
@@ -47,7 +49,7 @@ void set_posting_line(std::string& out, std::uint16_t subtype, std::string_view 
     digits[sizeof digits - ++count] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  set_line(out, std::string_view(digits + sizeof digits - count, count), group);
+  return line(area, std::string_view(digits + sizeof digits - count, count), group);
 }
 
 }  // namespace tolvan

@@ -260,3 +260,24 @@ TEST(SplitPayload, APayloadThatDoesNotFollowItsLayoutIsMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts written into an area of their own size fill it exactly, as the
+// size says, and equal the texts built into a string.
+TEST(PayloadTexts, PutInPlaceFillsExactlyTheirSize) {
+  std::mt19937 rng(99);
+  auto part = [&rng] { return std::string(rng() % 40, static_cast<char>('a' + rng() % 26)); };
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint16_t type = static_cast<std::uint16_t>(rng() % 30);
+    const std::string addressing = part(), subject = part(), sender = part(), date = part();
+    const std::size_t size = drell::payload_texts_size(type, addressing, subject, sender, date);
+    std::string area(size + 1, '#');
+    char* end = drell::put_payload_texts(area.data(), type, addressing, subject, sender, date);
+    ASSERT_EQ(end, area.data() + size);
+    ASSERT_EQ(area.back(), '#');
+    ASSERT_EQ(area.substr(0, size), drell::payload_texts(type, addressing, subject, sender, date));
+  }
+}
+
+}  // namespace

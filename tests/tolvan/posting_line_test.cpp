@@ -34,19 +34,18 @@ TEST(PostingLine, TableOfTexts) {
       {std::string("\0", 1), std::string("\0", 1)},
       {"gen", std::string(300, 'g')},
   };
-  std::string line = "left over from the line before, much longer than some of the lines built";
+  drell::ByteArea area;  // used again from line to line, longer and shorter
   for (const Case& c : cases) {
-    tolvan::set_posting_line(line, std::string_view(c.subtype), c.group);
-    EXPECT_EQ(line, formatted(c.subtype, c.group)) << c.subtype << " / " << c.group;
+    EXPECT_EQ(tolvan::posting_line(area, std::string_view(c.subtype), c.group), formatted(c.subtype, c.group))
+        << c.subtype << " / " << c.group;
   }
 }
 
 TEST(PostingLine, TableOfNumbers) {
   const std::uint16_t numbers[] = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 65535};
-  std::string line;
+  drell::ByteArea area;
   for (std::uint16_t n : numbers) {
-    tolvan::set_posting_line(line, n, "news.group");
-    EXPECT_EQ(line, formatted(n, "news.group")) << n;
+    EXPECT_EQ(tolvan::posting_line(area, n, "news.group"), formatted(n, "news.group")) << n;
   }
 }
 
@@ -57,17 +56,15 @@ TEST(PostingLine, SeededRandomAgreesWithFormatting) {
     for (char& c : s) c = static_cast<char>(rng() % 8 == 0 ? '\0' : 'a' + rng() % 26);
     return s;
   };
-  std::string line;
+  drell::ByteArea area;
   for (int i = 0; i < 20000; ++i) {
     const std::string group = text();
     if (i % 2 == 0) {
       const std::string subtype = text();
-      tolvan::set_posting_line(line, std::string_view(subtype), group);
-      ASSERT_EQ(line, formatted(subtype, group)) << i;
+      ASSERT_EQ(tolvan::posting_line(area, std::string_view(subtype), group), formatted(subtype, group)) << i;
     } else {
       const auto n = static_cast<std::uint16_t>(rng());
-      tolvan::set_posting_line(line, n, group);
-      ASSERT_EQ(line, formatted(n, group)) << i;
+      ASSERT_EQ(tolvan::posting_line(area, n, group), formatted(n, group)) << i;
     }
   }
 }
