@@ -142,8 +142,8 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
   return ok;
 }
 
-bool write_packet(dos::AppendFile& file, std::string_view head, std::string_view body) {
-  const bool ok = file.write(head) && file.write(body);
+bool write_packet(dos::AppendFile& file, std::string_view packet) {
+  const bool ok = file.write_last(packet);
   if (!ok) file.abandon();
   return ok;
 }

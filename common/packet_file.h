@@ -100,12 +100,13 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
 bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
                   std::string_view body);
 
-// The same with the header's 24 bytes and the texts after them in one
-// piece, `head`, as a run that builds them in place hands them over.  The
-// bytes and the writes to the file are those of the call above when `file`
-// has fewer than 8168 bytes buffered, as every file just opened has: the
-// header alone never fills its buffer.
-bool write_packet(dos::AppendFile& file, std::string_view head, std::string_view body);
+// The same with the whole packet, header, texts and body, in one piece, as
+// a run that builds it in place hands it over, to be committed straight
+// after.  The bytes and the writes to the file are those of the call above
+// followed by the commit, for a file just opened, with nothing buffered:
+// the one write of the packet is made from `packet` itself, not from a
+// copy (AppendFile::write_last).
+bool write_packet(dos::AppendFile& file, std::string_view packet);
 
 // write_packet, then commits the file (flushed to disk when `durable`).
 // True when the whole packet is in the file; false when nothing of it is.

@@ -153,6 +153,14 @@ bool AppendFile::write(std::string_view bytes) {
   return ok_;
 }
 
+bool AppendFile::write_last(std::string_view bytes) {
+  if (!ok_ || fd_ < 0 || !buffer_.empty()) return write(bytes);
+  if (bytes.empty()) return true;
+  ok_ = write_all(calls_, fd_, bytes.data(), bytes.size());
+  if (ok_) size_ += static_cast<std::int64_t>(bytes.size());
+  return ok_;
+}
+
 bool AppendFile::begin_record() {
   if (fd_ < 0 || !flush_buffer()) return false;
   start_size_ = size_;

@@ -89,6 +89,12 @@ class AppendFile final {
 
   // Adds bytes to the record.  Returns false once a write has failed.
   bool write(std::string_view bytes);
+  // Adds the record's last bytes, after which it is committed with nothing
+  // else written: with nothing buffered they are written straight from
+  // the caller's memory, in the one write that the commit would make of
+  // them, and are not copied first; otherwise as write().  False once a
+  // write has failed.
+  bool write_last(std::string_view bytes);
   // Finishes the record: writes what is buffered, flushes it to disk when
   // `durable` (with the directory entry of a file this open created), and
   // closes the file.  On any failure before the close the file is cut back

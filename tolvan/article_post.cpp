@@ -114,10 +114,10 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
   pktheader.method = 0;
 
   // Texts built for every packet, kept from one to the next so that their
-  // room is made once in a run.  `head` holds the packet's header and its
-  // payload texts in one piece, built in place and handed to the file in
-  // one write.
-  static drell::ByteArea line, head;
+  // room is made once in a run.  `packet` holds the packet's header, its
+  // payload texts and its body in one piece, built in place and handed to
+  // the file as it is.
+  static drell::ByteArea line, packet;
   static std::string subtype_alpha;
   static PacketFileName file_name;
   for (const std::string& group : article.newsgroups) {
@@ -143,32 +143,31 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     const std::int64_t at = local->size();
 
     // The body is read afresh from the start of the staged file for every
-    // newsgroup, in one read when it fits the buffer.  A body that cannot
-    // be read leaves nothing of the packet.
+    // newsgroup, in one read when it fits the buffer, straight after the
+    // header and texts, so that the whole packet lies in one piece.  A body
+    // that cannot be read leaves nothing of the packet.
     const std::size_t texts_size = drell::payload_texts_size(pktheader.main_type, subtype_alpha, article.subject,
                                                              article.fromname, article.datestr);
-    char* const head_bytes = head.room(drell::kHeaderSize + texts_size);
+    const std::size_t head_size = drell::kHeaderSize + texts_size;
+    char* const head_bytes = packet.room(head_size + kCopyBlock);
     drell::put_payload_texts(head_bytes + drell::kHeaderSize, pktheader.main_type, subtype_alpha, article.subject,
                              article.fromname, article.datestr);
     const std::string_view texts(head_bytes + drell::kHeaderSize, texts_size);
-    static std::vector<char> buffer(kCopyBlock);
+    char* const body_bytes = head_bytes + head_size;
     // A staged body of known size is asked for by its size (at least one
     // byte, so that an empty one is read too): the positioned read keeps
     // reading until it has all it asked for or meets the end, so asking for
     // the whole buffer would take a second read, to find the end, for every
     // packet.
-    const std::size_t want = staged >= 0 && static_cast<std::uint64_t>(staged) < buffer.size()
+    const std::size_t want = staged >= 0 && static_cast<std::uint64_t>(staged) < kCopyBlock
                                  ? std::max<std::size_t>(static_cast<std::size_t>(staged), 1)
-                                 : buffer.size();
-    const long got = at >= 0 ? tmp.read_at(0, buffer.data(), want) : -1;
+                                 : kCopyBlock;
+    const long got = at >= 0 ? tmp.read_at(0, body_bytes, want) : -1;
     bool ok = false;
-    if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < buffer.size()) {
+    if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < kCopyBlock) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::size_t>(got));
       drell::encode_header_into(head_bytes, pktheader);
-      // The file was just opened, with nothing buffered: the header and
-      // texts in one write are written as they would be apart.
-      ok = drell::write_packet(*local, std::string_view(head_bytes, drell::kHeaderSize + texts_size),
-                               std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      ok = drell::write_packet(*local, std::string_view(head_bytes, head_size + static_cast<std::size_t>(got)));
     } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::uint64_t>(body_size));
       drell::encode_header_into(head_bytes, pktheader);

@@ -361,3 +361,64 @@ TEST(AppendFile, FilesOpenAtOnceKeepTheirOwnStateWhateverOrderTheyCloseIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disk's calls as they come, with the size of every write.
+class RecordingCalls : public test_support::FailingCalls {
+ public:
+  std::vector<std::string> calls;
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    calls.push_back("write " + std::to_string(size));
+    return FailingCalls::write(fd, data, size);
+  }
+  int close(int fd) override {
+    calls.push_back("close");
+    return FailingCalls::close(fd);
+  }
+  int ftruncate(int fd, off_t size) override {
+    calls.push_back("ftruncate " + std::to_string(size));
+    return FailingCalls::ftruncate(fd, size);
+  }
+};
+
+// A record's last bytes written straight from the caller's memory make the
+// same calls and leave the same bytes as the same bytes buffered and then
+// committed, whatever came before them in the record and whatever their
+// size, and a failed write leaves the file as it was.
+TEST(AppendFile, LastBytesWrittenInPlaceAsWhenBuffered) {
+  struct Case {
+    std::size_t before, last;  // bytes written before, and last
+    bool fail;
+  };
+  const Case cases[] = {{0, 0, false},    {0, 1, false},    {0, 1000, false},  {0, 8191, false},
+                        {0, 8192, false}, {0, 40000, false}, {10, 100, false}, {5000, 5000, false},
+                        {9000, 10, false}, {0, 1000, true},  {0, 9000, true},  {10, 100, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.last) + (c.fail ? " failing" : ""));
+    TempDir dir;
+    std::string outcome[2], bytes[2];
+    std::vector<std::string> made[2];
+    for (int in_place = 0; in_place < 2; ++in_place) {
+      const std::string name = dir / (in_place ? "B.NET" : "A.NET");
+      write_file(name, "old");
+      RecordingCalls calls;
+      auto file = dos::AppendFile::open(name, calls);
+      ASSERT_NE(file, nullptr);
+      calls.fail_write = c.fail;
+      bool ok = file->write(std::string(c.before, 'b'));
+      const std::string last(c.last, 'l');
+      ok = (in_place ? file->write_last(last) : file->write(last)) && ok;
+      ok = ok ? file->commit(false) : !file->abandon();
+      outcome[in_place] = ok ? "committed" : "failed";
+      made[in_place] = calls.calls;
+      bytes[in_place] = read_file(name);
+    }
+    EXPECT_EQ(outcome[1], outcome[0]);
+    EXPECT_EQ(made[1], made[0]);
+    EXPECT_EQ(bytes[1], bytes[0]);
+    EXPECT_EQ(bytes[0], c.fail ? "old" : "old" + std::string(c.before, 'b') + std::string(c.last, 'l'));
+  }
+}
+
+}  // namespace
