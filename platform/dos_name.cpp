@@ -236,6 +236,11 @@ int call_on_entry(const std::string& host_dir, std::string_view component, int f
 
 bool found_nothing(int failure) { return failure == ENOENT || failure == ENOTDIR; }
 
+// on_resolved for a name that is not one of the recent names: kept out of
+// line, so that the common call, on a recent name, saves and restores only
+// the few registers it uses.
+[[gnu::noinline]] int on_resolved_afresh(std::string_view name, std::string& host, PathCall call);
+
 }  // namespace
 
 int on_resolved(std::string_view name, std::string& host, PathCall call) {
@@ -245,6 +250,12 @@ int on_resolved(std::string_view name, std::string& host, PathCall call) {
     if (rc >= 0 || !found_nothing(errno)) return rc;
     return call_on_entry(*r->host_dir, name.substr(r->component_at), errno, host, call);
   }
+  return on_resolved_afresh(name, host, call);
+}
+
+namespace {
+
+int on_resolved_afresh(std::string_view name, std::string& host, PathCall call) {
   // The name as it is unless it holds a backslash: most names are built
   // with forward slashes and need no copy.
   std::string slashed;
@@ -285,6 +296,8 @@ int on_resolved(std::string_view name, std::string& host, PathCall call) {
   }
   return call_on_entry(host_dir, component, failure, host, call);
 }
+
+}  // namespace
 
 void forget_resolved_directories() {
   forget_recent();
