@@ -9,10 +9,19 @@
 namespace tolvan {
 namespace {
 
+// drell::is_rnews_line, by whole words.
+constexpr ascii::Prefix kRnewsLine(drell::kRnews);
+
+// The header names looked for, each with the colon.
+constexpr ascii::Prefix kFrom("from:");
+constexpr ascii::Prefix kSubject("subject:");
+constexpr ascii::Prefix kDate("date:");
+constexpr ascii::Prefix kNewsgroups("newsgroups:");
+
 // is_rnews_line, most lines told apart by their first character: '#' has
 // no letter case, so a line that does not begin with it is no separator.
 bool starts_article(std::string_view line) {
-  return !line.empty() && line[0] == drell::kRnews[0] && drell::is_rnews_line(line);
+  return !line.empty() && line[0] == drell::kRnews[0] && kRnewsLine.starts(line);
 }
 
 // The read is the blank line that ends the header lines: it begins with
@@ -41,20 +50,32 @@ std::string_view c_line(const dos::TextReader& batch, std::string_view raw) {
   return batch.nul_free(raw) ? raw : drell::c_text(raw);
 }
 
+bool is_group_delimiter(char c) { return c == ',' || c == ' '; }
+
+// The names of a Newsgroups line, split as drell::split_tokens splits at
+// ", ".  The read's LF, at its end if anywhere, is cut first: split with
+// it, it would end the last name, or stand alone as a name that is empty
+// without it and so not kept, which comes to the same.  Names after the
+// kMaxGroups kept are not looked for.
 void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   std::size_t count = 0;  // names kept; the strings already there are written over
-  std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
-  drell::split_tokens(list, ", ", list.size(), [&](std::string_view token) {
-    std::string_view name = without_lf(token);
-    if (name.empty() || count >= kMaxGroups) return;
-    name = name.substr(0, kGroupWidth);
+  const std::string_view list = without_lf(line.size() > 12 ? line.substr(12) : std::string_view());
+  const std::size_t n = list.size();
+  std::size_t i = 0;
+  while (count < kMaxGroups) {
+    while (i < n && is_group_delimiter(list[i])) ++i;
+    if (i == n) break;
+    std::size_t end = i;
+    while (end < n && !is_group_delimiter(list[end])) ++end;
+    const std::string_view name = list.substr(i, end - i).substr(0, kGroupWidth);
     if (count < groups.size()) {
       groups[count].assign(name);
     } else {
       groups.emplace_back(name);
     }
     ++count;
-  });
+    i = end;
+  }
   groups.resize(count);
 }
 
@@ -81,7 +102,7 @@ long count_articles(dos::TextReader& batch) {
   // NUL: "#! rnews" holds no NUL, so a line begins with it exactly when its
   // text up to any NUL does.
   while (batch.next_line_beginning(drell::kRnews[0], raw, kBatchLineLimit)) {
-    if (drell::is_rnews_line(raw)) ++count;
+    if (kRnewsLine.starts(raw)) ++count;
   }
   return count;
 }
@@ -91,16 +112,16 @@ void apply_header_line(std::string_view line, ArticleHeader& header) {
   // The first letter picks the one header name the line can begin with.
   switch (ascii::upper(line[0])) {
     case 'F':
-      if (ascii::istarts_with(line, "from:")) set_header_value(header.fromname, line, 6);
+      if (kFrom.starts(line)) set_header_value(header.fromname, line, 6);
       break;
     case 'S':
-      if (ascii::istarts_with(line, "subject:")) set_header_value(header.subject, line, 9);
+      if (kSubject.starts(line)) set_header_value(header.subject, line, 9);
       break;
     case 'D':
-      if (ascii::istarts_with(line, "date:")) set_header_value(header.datestr, line, 6);
+      if (kDate.starts(line)) set_header_value(header.datestr, line, 6);
       break;
     case 'N':
-      if (ascii::istarts_with(line, "newsgroups:")) split_newsgroups(line, header.newsgroups);
+      if (kNewsgroups.starts(line)) split_newsgroups(line, header.newsgroups);
       break;
     default:
       break;
