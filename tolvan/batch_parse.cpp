@@ -1,6 +1,11 @@
 #include "tolvan/batch_parse.h"
 
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/rnews.h"
 #include "common/text.h"
@@ -39,7 +44,7 @@ std::string_view without_lf(std::string_view text) {
 // The value of a header line: the line from `offset` (one character after
 // the colon), without its line end, as much as the field takes; put into
 // `field` in place, which keeps its buffer from article to article.
-void set_header_value(std::string& field, std::string_view line, std::size_t offset) {
+[[gnu::noinline]] void set_header_value(std::string& field, std::string_view line, std::size_t offset) {
   std::string_view value = line.size() > offset ? line.substr(offset) : std::string_view();
   field.assign(without_lf(value).substr(0, drell::kTextWidth));
 }
@@ -52,12 +57,31 @@ std::string_view c_line(const dos::TextReader& batch, std::string_view raw) {
 
 bool is_group_delimiter(char c) { return c == ',' || c == ' '; }
 
+// The end of the name that starts at list[i]: the first delimiter at or
+// after it, or the list's end.  Sixteen bytes at a time where the list
+// holds them, the rest a byte at a time: the same place.
+std::size_t name_end(std::string_view list, std::size_t i) {
+  const std::size_t n = list.size();
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.data() + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, comma), _mm_cmpeq_epi8(block, blank));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (i < n && !is_group_delimiter(list[i])) ++i;
+  return i;
+}
+
 // The names of a Newsgroups line, split as drell::split_tokens splits at
 // ", ".  The read's LF, at its end if anywhere, is cut first: split with
 // it, it would end the last name, or stand alone as a name that is empty
 // without it and so not kept, which comes to the same.  Names after the
 // kMaxGroups kept are not looked for.
-void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
+[[gnu::noinline]] void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   std::size_t count = 0;  // names kept; the strings already there are written over
   const std::string_view list = without_lf(line.size() > 12 ? line.substr(12) : std::string_view());
   const std::size_t n = list.size();
@@ -65,8 +89,7 @@ void split_newsgroups(std::string_view line, std::vector<std::string>& groups) {
   while (count < kMaxGroups) {
     while (i < n && is_group_delimiter(list[i])) ++i;
     if (i == n) break;
-    std::size_t end = i;
-    while (end < n && !is_group_delimiter(list[end])) ++end;
+    const std::size_t end = name_end(list, i);
     const std::string_view name = list.substr(i, end - i).substr(0, kGroupWidth);
     if (count < groups.size()) {
       groups[count].assign(name);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
+
+#include "common/text.h"
 #include "platform/text_reader.h"
 #include "tests/support/test_support.h"
 #include "tolvan/batch_parse.h"
@@ -220,6 +223,48 @@ TEST(BatchParse, ReadFailureIsReported) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(in->failed());
   EXPECT_TRUE(r.articles.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The names of a Newsgroups line as the rule gives them: the line from its
+// 13th character split at every run of commas and blanks (as strtok
+// splits), each name cut at its LF and to its width, the empty ones
+// dropped, the first kMaxGroups kept.
+std::vector<std::string> reference_groups(std::string_view line) {
+  std::vector<std::string> groups;
+  std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
+  drell::split_tokens(list, ", ", list.size(), [&](std::string_view token) {
+    std::string_view name = token.substr(0, token.find('\n'));
+    if (!name.empty() && groups.size() < tolvan::kMaxGroups) groups.emplace_back(name.substr(0, tolvan::kGroupWidth));
+  });
+  return groups;
+}
+
+// The split by blocks of bytes against the rule, on lines as a batch's
+// reads give them (126 characters at most, an LF only at the end): names
+// of every length about a block's, delimiters in runs, tabs and dots.
+TEST(BatchParse, NewsgroupsSplitAsTheRuleSplits) {
+  std::mt19937 rng(126);
+  const std::string alphabet = "abc.,  \t-";
+  tolvan::ArticleHeader header;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = i % 2 ? "Newsgroups: " : "NEWSGROUPS:";
+    const std::size_t size = rng() % 120;
+    while (line.size() < size) {
+      if (rng() % 3 == 0) {
+        line += std::string(rng() % 40, 'n');
+      } else {
+        line += alphabet[rng() % alphabet.size()];
+      }
+    }
+    line = line.substr(0, tolvan::kBatchLineLimit - 1);
+    if (rng() % 4 != 0) line += '\n';
+    tolvan::apply_header_line(line, header);
+    ASSERT_EQ(header.newsgroups, reference_groups(line)) << line;
+  }
 }
 
 }  // namespace
