@@ -158,7 +158,9 @@ void TempNames::create(const std::vector<std::string>& candidates, TempFile& res
       dos::TextWriter::create_new_at(result.host, outcome, result.writer);
       if (outcome == dos::TextWriter::Outcome::kCreated) {
         take(d, n);
-        result.prefix = prefix;
+        // The prefix is copied only when the file last came from another
+        // place: as a rule every article file comes from the same one.
+        if (result.maker != this || result.generation != generation_ || result.slot != i) result.prefix = prefix;
         result.number = n;
         result.maker = this;
         result.generation = generation_;

@@ -26,7 +26,7 @@ struct TempFile {
   std::string name;                         // full name as built
   std::unique_ptr<dos::TextWriter> writer;  // nullptr when no name could be had
   std::string host;                         // where it was made
-  std::string prefix;                       // its directory as a prefix
+  std::string prefix;                       // its directory as a prefix (set by create)
   unsigned number = 0;                      // the n of TMPn.$$$
   // Which of its maker's directories holds it, for the delete: the
   // candidate's place, valid while the maker and its `generation` are
