@@ -5,15 +5,22 @@
 // to its first Ctrl-Z, in reads of at most 126 characters; bodies open and
 // close in turn, never more of them than "#! rnews" lines plus one; the
 // count is of the reads that begin with "#! rnews", one by one; header
-// values and body lines hold no NUL and keep to their widths.
+// values and body lines hold no NUL and keep to their widths; the bodies
+// staged by runs of lines are the bytes staged line by line.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/rnews.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_reader.h"
+#include "platform/text_writer.h"
+#include "tolvan/article_staging.h"
 #include "tolvan/batch_parse.h"
 
 namespace {
@@ -52,6 +59,56 @@ class CheckingSink : public tolvan::ArticleSink {
   bool open_ = false;
 };
 
+// Stages each body as the importer does, into one file used again from
+// body to body: the runs of lines together, or, without `by_runs`, one
+// line at a time.  The bytes staged of every body are kept.
+class StagingSink : public tolvan::ArticleSink {
+ public:
+  StagingSink(std::string name, bool by_runs) : name_(std::move(name)), by_runs_(by_runs) {}
+
+  void begin_body() override {
+    ::unlink(name_.c_str());
+    dos::TextWriter::Outcome outcome = dos::TextWriter::Outcome::kFailed;
+    dos::TextWriter::create_new_at(name_, outcome, writer_);
+    fuzz::check(outcome == dos::TextWriter::Outcome::kCreated, "a staging file cannot be made");
+    body_.start(*writer_);
+  }
+  void body_line(std::string_view line) override { fuzz::check(body_.line(line), "a staging write failed"); }
+  void body_lines(std::string_view lines) override {
+    if (by_runs_) {
+      fuzz::check(body_.lines(lines), "a staging write failed");
+    } else {
+      ArticleSink::body_lines(lines);
+    }
+  }
+  void end_body(const tolvan::ArticleHeader&) override {
+    fuzz::check(writer_->close(), "a staging file cannot be closed");
+    staged.push_back(fuzz::read_back(name_) + (body_.over() ? "|over" : "|within"));
+  }
+
+  std::vector<std::string> staged;
+
+ private:
+  std::string name_;
+  bool by_runs_;
+  std::unique_ptr<dos::TextWriter> writer_;
+  tolvan::BodyStaging body_;
+};
+
+// The bodies staged by runs of lines are the bytes staged line by line,
+// the cut at the body's limit included.
+void check_staging(const std::string& name) {
+  StagingSink runs(fuzz::private_dir() + "TMP0.$$$", true);
+  StagingSink lines(fuzz::private_dir() + "TMP1.$$$", false);
+  for (StagingSink* sink : {&runs, &lines}) {
+    auto batch = dos::TextReader::open(name);
+    fuzz::check(batch != nullptr, "the batch cannot be opened");
+    tolvan::ArticleHeader header;
+    fuzz::check(tolvan::parse_batch(*batch, header, *sink), "the parse of a regular file failed");
+  }
+  fuzz::check(runs.staged == lines.staged, "a body staged by runs differs from the same staged line by line");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(tolvan::parse_batch(*batch, header, sink), "the parse of a regular file failed");
   fuzz::check(count >= 0 && sink.bodies <= count + 1, "more bodies than \"#! rnews\" lines plus one");
   fuzz::check(sink.body_bytes <= size, "more body bytes than the batch holds");
+  check_staging(name);
   return 0;
 }

@@ -6,7 +6,8 @@
 // for a limit below 126) the rest of the input starts; the file is a
 // filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file in
 // text mode (see check_text_reads); the lines that begin with the input's
-// fourth byte, passed to directly, are the same reads.
+// fourth byte, passed to directly, are the same reads, and so are the
+// lines handed out in runs up to each of those.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +54,41 @@ void check_lines_beginning(const std::string& name, std::size_t limit, char firs
   fuzz::check(!in->failed() && got == want, "the lines passed to differ from the reads that begin so");
 }
 
+// The lines handed out in runs up to each that begins with `first`, that
+// one read alone, are the reads one by one: each run cut by the rule (to
+// an LF within the limit, else the limit, else the rest) into lines none
+// of which begins with `first`.
+void check_runs_of_lines(const std::string& name, std::size_t limit, char first) {
+  auto in = dos::TextReader::open(name);
+  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
+  std::vector<std::string> want;
+  std::string_view line;
+  while (in->next_line(line, limit)) want.emplace_back(line);
+  fuzz::check(in->rewind(), "the file cannot be rewound");
+  std::vector<std::string> got;
+  std::string_view run;
+  for (;;) {
+    if (in->next_lines_before(first, run, limit)) {
+      fuzz::check(!run.empty(), "an empty run of lines");
+      fuzz::check(!in->nul_free(run) || fuzz::free_of(run, std::string_view("\0", 1)),
+                  "a run said to be free of NUL holds one");
+      while (!run.empty()) {
+        const std::size_t window = run.size() < limit ? run.size() : limit;
+        const std::size_t lf = run.substr(0, window).find('\n');
+        const std::size_t n = lf == std::string_view::npos ? window : lf + 1;
+        fuzz::check(run[0] != first, "a line of a run begins with the byte it runs up to");
+        got.emplace_back(run.substr(0, n));
+        run.remove_prefix(n);
+      }
+      continue;
+    }
+    if (!in->next_line(line, limit)) break;
+    fuzz::check(line[0] == first, "a run stopped before a line that does not begin with its byte");
+    got.emplace_back(line);
+  }
+  fuzz::check(!in->failed() && got == want, "the lines in runs differ from the reads one by one");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_whole(name, file);
   fuzz::check_text_reads(name, file, limit);
   check_lines_beginning(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
+  check_runs_of_lines(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
   return 0;
 }
