@@ -18,6 +18,7 @@
 #include "platform/dos_name.h"
 #include "platform/internal/cpu_features.h"
 #include "platform/internal/fd_io.h"
+#include "platform/internal/lf_bits.h"
 
 namespace dos {
 namespace {
@@ -168,18 +169,9 @@ std::size_t copy_without_cr(char* out, const char* p, std::size_t n) {
 
 #if defined(DRELL_TEXT_AVX2)
 // The code for AVX2 is built for it alone and chosen when the run starts.
-__attribute__((target("avx2"))) std::uint64_t lf_word_avx2(const char* p) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
-  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-  return lo | static_cast<std::uint64_t>(hi) << 32;
-}
-
 __attribute__((target("avx2"))) void mark_words_avx2(const char* text, std::uint64_t* bits, std::size_t word,
                                                       std::size_t end) {
-  for (; word < end; ++word) bits[word] = lf_word_avx2(text + word * 64);
+  for (; word < end; ++word) bits[word] = lf_bits_avx2(text + word * 64);
 }
 
 // A value that no byte below 0x80 with low four bits n equals.

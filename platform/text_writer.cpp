@@ -18,6 +18,7 @@
 #include "platform/dos_name.h"
 #include "platform/internal/cpu_features.h"
 #include "platform/internal/fd_io.h"
+#include "platform/internal/lf_bits.h"
 #include "platform/internal/spare_buffer.h"
 
 namespace dos {
@@ -144,16 +145,6 @@ char* put_dos_bytes(char* out, const char* p, std::size_t n) {
 }
 
 #if defined(DRELL_HAVE_AVX2_TARGET)
-// Bit i set where p[i] is an LF, for the 64 bytes from p.
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t lf_bits_avx2(const char* p) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
-  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-  return lo | static_cast<std::uint64_t>(hi) << 32;
-}
-
 __attribute__((target("avx2"), always_inline)) inline void copy_64(char* out, const char* p) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),

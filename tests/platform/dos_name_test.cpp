@@ -133,6 +133,25 @@ TEST(OnResolved, CallsOnTheResolvedPath) {
   }
 }
 
+// on_resolved with a call that succeeds where the file is, as an open
+// does; `calls` counts the calls it made.
+int on_resolved_counting(const std::string& name, std::string& host, int& calls) {
+  return dos::on_resolved(name, host, [&](const std::string& h) {
+    ++calls;
+    if (test_support::file_exists(h)) return 0;
+    errno = ENOENT;
+    return -1;
+  });
+}
+
+// The calls a name in a remembered directory takes: one where its file is
+// there as spelled (or missing), a second where it is spelled otherwise.
+int calls_to_find(const std::string& name, const std::string& host) {
+  const std::string spelled = name.substr(name.find_last_of("/\\") + 1);
+  const std::string found = host.substr(host.rfind('/') + 1);
+  return spelled == found ? 1 : 2;
+}
+
 // Names in more directories than the run keeps at hand, taken in a
 // shuffled order over and over, in trees rebuilt between rounds: each call
 // is made on the path resolve() gives, and a remembered directory costs no
@@ -155,19 +174,12 @@ TEST(OnResolved, ManyDirectoriesInTurnAgreeWithResolve) {
       const std::string expected = dos::resolve(name);
       std::string host;
       int calls = 0;
-      const int rc = dos::on_resolved(name, host, [&](const std::string& h) {
-        ++calls;
-        if (test_support::file_exists(h)) return 0;
-        errno = ENOENT;
-        return -1;
-      });
+      const int rc = on_resolved_counting(name, host, calls);
       EXPECT_EQ(host, expected) << name;
       EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
       // Once resolve() has seen the directory it is remembered: one call,
       // and a second only for a file spelled otherwise than in the name.
-      const std::string spelled = name.substr(name.find_last_of("/\\") + 1);
-      const std::string found = expected.substr(expected.rfind('/') + 1);
-      EXPECT_EQ(calls, spelled == found ? 1 : 2) << name;
+      EXPECT_EQ(calls, calls_to_find(name, expected)) << name;
     }
   }
 }
@@ -200,20 +212,13 @@ TEST(OnResolved, NamesTakenAgainFollowTheirFilesAsResolveDoes) {
     const std::string expected = dos::resolve(name);
     std::string host = "left over from the last call";
     int calls = 0;
-    const int rc = dos::on_resolved(name, host, [&](const std::string& h) {
-      ++calls;
-      if (test_support::file_exists(h)) return 0;
-      errno = ENOENT;
-      return -1;
-    });
+    const int rc = on_resolved_counting(name, host, calls);
     EXPECT_EQ(host, expected) << name;
     EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
     if (rc != 0) {
       EXPECT_EQ(errno, ENOENT) << name;
     }
-    const std::string spelled = name.substr(name.find_last_of("/\\") + 1);
-    const std::string found = expected.substr(expected.rfind('/') + 1);
-    EXPECT_EQ(calls, spelled == found ? 1 : 2) << name << " turn " << turn;
+    EXPECT_EQ(calls, calls_to_find(name, expected)) << name << " turn " << turn;
   }
   dos::forget_resolved_directories();
 }
