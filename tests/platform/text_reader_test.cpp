@@ -29,6 +29,14 @@ std::vector<std::string> all_lines(dos::TextReader& in, std::size_t limit) {
 
 using Lines = std::vector<std::string>;
 
+// Bytes read with a limit, and the lines they give.
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::size_t limit;
+  Lines lines;
+};
+
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   TempDir dir;
   write_file(dir / "F.TXT", bytes);
@@ -75,12 +83,7 @@ TEST(TextReader, DropsEveryCrAndEndsAtTheFirstCtrlZ) {
 }
 
 TEST(TextReader, LimitWorksAsFgetsWithABufferOfLimitPlusOne) {
-  struct {
-    const char* name;
-    std::string bytes;
-    std::size_t limit;
-    Lines lines;
-  } cases[] = {
+  const LineCase cases[] = {
       {"lf within limit", "abc\ndef\n", 4, {"abc\n", "def\n"}},
       {"lf just past limit", "abcd\n", 4, {"abcd", "\n"}},
       {"longer than limit", "abcdefghij\n", 4, {"abcd", "efgh", "ij\n"}},
@@ -490,12 +493,7 @@ TEST(TextReader, TellsLinesThatHoldNoNul) {
 TEST(TextReader, PassesOverLinesAsItReadsThem) {
   TempDir dir;
   const std::string long_run(300, 'x');
-  struct {
-    const char* name;
-    std::string bytes;
-    std::size_t limit;
-    Lines lines;
-  } cases[] = {
+  const LineCase cases[] = {
       {"line starts", "#a\nb#\n#c", 10, {"#a\n", "#c"}},
       {"a piece of a long line", "0123456789#b\n", 5, {"#b\n"}},
       {"not a piece's start", "012345678#b\n", 5, {}},
