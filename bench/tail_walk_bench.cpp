@@ -100,27 +100,31 @@ void BM_walk_mapped_only(benchmark::State& state) {
 }
 BENCHMARK(BM_walk_mapped_only)->Arg(2048)->Arg(30 * 1024)->Unit(benchmark::kMicrosecond);
 
-void BM_walk_buffered(benchmark::State& state) {
+// A walk through reads of the file: `walk` takes the file's size, the
+// reader and the result.
+template <typename Walk>
+void walk_by_reads(benchmark::State& state, Walk walk) {
   PacketFile f(10000, static_cast<std::size_t>(state.range(0)));
   const drell::ReadAtFn read_at = f.reader();
   drell::TailScan r;
   for (auto _ : state) {
-    if (!drell::scan_tail_buffered(0, f.size, read_at, r)) state.SkipWithError("read failed");
+    if (!walk(f.size, read_at, r)) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(r);
   }
   check(state, r, f);
 }
+
+void BM_walk_buffered(benchmark::State& state) {
+  walk_by_reads(state, [](std::uint64_t size, const drell::ReadAtFn& read_at, drell::TailScan& r) {
+    return drell::scan_tail_buffered(0, size, read_at, r);
+  });
+}
 BENCHMARK(BM_walk_buffered)->Arg(2048)->Arg(30 * 1024)->Unit(benchmark::kMicrosecond);
 
 void BM_walk_header_by_header(benchmark::State& state) {
-  PacketFile f(10000, static_cast<std::size_t>(state.range(0)));
-  const drell::ReadAtFn read_at = f.reader();
-  drell::TailScan r;
-  for (auto _ : state) {
-    if (!drell::scan_tail(0, f.size, read_at, r)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(r);
-  }
-  check(state, r, f);
+  walk_by_reads(state, [](std::uint64_t size, const drell::ReadAtFn& read_at, drell::TailScan& r) {
+    return drell::scan_tail(0, size, read_at, r);
+  });
 }
 BENCHMARK(BM_walk_header_by_header)->Arg(2048)->Arg(30 * 1024)->Unit(benchmark::kMicrosecond);
 
