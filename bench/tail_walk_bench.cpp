@@ -60,9 +60,12 @@ void check(benchmark::State& state, const drell::TailScan& r, const PacketFile& 
   if (r.whole_end != f.size || r.torn) state.SkipWithError("the walk did not reach the end");
 }
 
-void BM_walk_mapped(benchmark::State& state) {
+// A walk over a mapping of the file, made afresh for each turn: `walk`
+// takes the mapping, the file and the result, and says whether it got to
+// the end without a read failing.
+template <typename Walk>
+void walk_mapped(benchmark::State& state, Walk walk) {
   PacketFile f(10000, static_cast<std::size_t>(state.range(0)));
-  const drell::ReadAtFn read_at = f.reader();
   drell::TailScan r;
   for (auto _ : state) {
     auto view = dos::MappedFile::map(f.fd, 0, f.size);
@@ -71,32 +74,27 @@ void BM_walk_mapped(benchmark::State& state) {
       return;
     }
     bool read = false;
-    const drell::WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
-    auto walk = [&] {
-      read = drell::scan_tail_mapped(view->bytes(), view->begin(), 0, f.size, read_at, r, walked);
-    };
-    if (view->read_guarded(walk) != dos::MappedFile::Walk::read || !read) state.SkipWithError("cut short");
+    auto guarded = [&] { read = walk(*view, f, r); };
+    if (view->read_guarded(guarded) != dos::MappedFile::Walk::read || !read) state.SkipWithError("cut short");
     benchmark::DoNotOptimize(r);
   }
   check(state, r, f);
+}
+
+void BM_walk_mapped(benchmark::State& state) {
+  walk_mapped(state, [](dos::MappedFile& view, const PacketFile& f, drell::TailScan& r) {
+    const drell::WalkedFn walked = [&](std::uint64_t offset) { view.release_before(offset); };
+    return drell::scan_tail_mapped(view.bytes(), view.begin(), 0, f.size, f.reader(), r, walked);
+  });
 }
 BENCHMARK(BM_walk_mapped)->Arg(2048)->Arg(30 * 1024)->Unit(benchmark::kMicrosecond);
 
 // Every header taken from the mapping, whatever the packets' size.
 void BM_walk_mapped_only(benchmark::State& state) {
-  PacketFile f(10000, static_cast<std::size_t>(state.range(0)));
-  drell::TailScan r;
-  for (auto _ : state) {
-    auto view = dos::MappedFile::map(f.fd, 0, f.size);
-    if (!view) {
-      state.SkipWithError("cannot map");
-      return;
-    }
-    auto walk = [&] { drell::scan_tail_mapped(view->bytes(), view->begin(), 0, f.size, r); };
-    if (view->read_guarded(walk) != dos::MappedFile::Walk::read) state.SkipWithError("cut short");
-    benchmark::DoNotOptimize(r);
-  }
-  check(state, r, f);
+  walk_mapped(state, [](dos::MappedFile& view, const PacketFile& f, drell::TailScan& r) {
+    drell::scan_tail_mapped(view.bytes(), view.begin(), 0, f.size, r);
+    return true;
+  });
 }
 BENCHMARK(BM_walk_mapped_only)->Arg(2048)->Arg(30 * 1024)->Unit(benchmark::kMicrosecond);
 
