@@ -18,7 +18,6 @@
 #include "platform/dos_name.h"
 #include "platform/internal/cpu_features.h"
 #include "platform/internal/fd_io.h"
-#include "platform/internal/lf_bits.h"
 #include "platform/internal/spare_buffer.h"
 
 namespace dos {
@@ -145,52 +144,59 @@ char* put_dos_bytes(char* out, const char* p, std::size_t n) {
 }
 
 #if defined(DRELL_HAVE_AVX2_TARGET)
-__attribute__((target("avx2"), always_inline)) inline void copy_64(char* out, const char* p) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
-}
-
-// Puts out the first `n` (at most 64) of the 64 bytes from p, whose LFs
-// are the bits of `lfs`, as the sixteen-byte loop in put_dos_text does:
-// 64 bytes are stored from the byte after the last LF put out, so 128
-// bytes from p are loaded and up to 64 stored past the output's end.
-__attribute__((target("avx2"), always_inline)) inline char* put_block_avx2(char* out, const char* p,
-                                                                           std::uint64_t lfs, std::size_t n) {
-  std::size_t from = 0;  // bytes of the block put out
+// Puts out the first `n` (at most 32) of the 32 bytes from p, the block
+// `block` as loaded, whose LFs among those n are the bits of `lfs`.  The
+// block is stored whole where it goes as long as no LF is in it; at each
+// LF, in order, a CR is written over the LF's place, and the 32 bytes
+// from the LF on are stored one byte further on, which puts the LF after
+// the CR and everything behind it one place on.  So an LF costs one store
+// of a byte and one of 32 bytes, and the bytes between two LFs are never
+// copied more than that.  32 bytes are loaded from each LF on (up to 63
+// from p) and up to 32 stored past the output's end.
+__attribute__((target("avx2"), always_inline)) inline char* put_block_avx2(char* out, const char* p, __m256i block,
+                                                                           std::uint32_t lfs, std::size_t n) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
   while (lfs != 0) {
     const std::size_t k = static_cast<std::size_t>(std::countr_zero(lfs));
-    copy_64(out, p + from);
-    out += k - from;
-    *out++ = '\r';
-    *out++ = '\n';
-    from = k + 1;
+    out[k] = '\r';
+    ++out;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
     lfs &= lfs - 1;
   }
-  copy_64(out, p + from);
-  return out + (n - from);
+  return out + n;
 }
 
-// put_dos_text 64 bytes at a time while 128 are left, so that every load
-// lies in the text; a store of 64 bytes, at most twice the input consumed
-// on from the output's start, stays within the room since 64 more are
-// still to come.  With `padded`, the output has 64 bytes of room more, and
-// the rest (under 128 bytes) goes through a copy of it in a buffer with
-// room for the loads of its last block: every byte is put out.  Returns the output's end; `text` and `size` are moved past
-// what it put out.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t lf_bits_32(__m256i block) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))));
+}
+
+// put_dos_text 32 bytes at a time while 64 are left, so that every load
+// lies in the text; the output stays within twice the input consumed plus
+// the LFs of the block at hand, so a store of 32 bytes from an LF's place
+// (at most 31 into the block) stays within the room, since 64 more bytes
+// of text are still to come.  With `padded`, the output has 64 bytes of
+// room more, and the rest (under 64 bytes) goes through a copy of it in a
+// buffer with room for the loads of its last block: every byte is put
+// out.  Returns the output's end; `text` and `size` are moved past what it
+// put out.
 __attribute__((target("avx2"))) char* put_dos_blocks_avx2(char* out, const char*& text, std::size_t& size,
                                                           bool padded) {
   // Kept in locals: stores through `out` might otherwise be taken to change them.
   const char* p = text;
   std::size_t n = size;
-  for (; n >= 128; p += 64, n -= 64) out = put_block_avx2(out, p, lf_bits_avx2(p), 64);
-  if (padded) {
-    alignas(32) char rest[128 + 64];
+  for (; n >= 64; p += 32, n -= 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    out = put_block_avx2(out, p, block, lf_bits_32(block), 32);
+  }
+  if (padded && n > 0) {
+    alignas(32) char rest[64 + 32];
     std::memcpy(rest, p, n);
-    for (const char* r = rest; n > 0; r += 64) {
-      const std::size_t take = n < 64 ? n : 64;
-      const std::uint64_t in_rest = take == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << take) - 1;
-      out = put_block_avx2(out, r, lf_bits_avx2(r) & in_rest, take);
+    for (const char* r = rest; n > 0; r += 32) {
+      const std::size_t take = n < 32 ? n : 32;
+      const std::uint32_t in_rest = take == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << take) - 1;
+      const __m256i block = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
+      out = put_block_avx2(out, r, block, lf_bits_32(block) & in_rest, take);
       p += take;
       n -= take;
     }
@@ -219,7 +225,7 @@ char* put_dos_text(char* out, std::string_view text) {
   const char* p = text.data();
   std::size_t n = text.size();
 #if defined(DRELL_HAVE_AVX2_TARGET)
-  if (n >= 128 && have_avx2()) out = put_dos_blocks_avx2(out, p, n, false);
+  if (n >= 64 && have_avx2()) out = put_dos_blocks_avx2(out, p, n, false);
 #endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time while 32 are left, so that every load lies in

@@ -60,7 +60,7 @@ class ArticleStager : public ArticleSink {
 
   RunState& st_;
   FlushList& touched_;
-  const std::vector<std::string> candidates_;  // where article files are made
+  const TempCandidates candidates_;            // where article files are made
   TempFile tmp_;                               // reused from article to article
   BodyStaging body_;
 };

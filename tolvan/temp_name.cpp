@@ -105,7 +105,12 @@ void TempNames::set_names(const std::string& prefix, Directory& d, unsigned n, T
   file.host.assign(d.built_host);
 }
 
-const std::vector<std::string>& TempNames::prefixes(const std::vector<std::string>& candidates) {
+TempCandidates::TempCandidates(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {
+  static std::uint64_t made = 0;
+  serial_ = ++made;
+}
+
+void TempNames::prefixes(const std::vector<std::string>& candidates) {
   if (candidates != candidates_) {
     candidates_ = candidates;
     prefixes_.clear();
@@ -113,7 +118,6 @@ const std::vector<std::string>& TempNames::prefixes(const std::vector<std::strin
     directories_.assign(prefixes_.size(), nullptr);
     ++generation_;
   }
-  return prefixes_;
 }
 
 TempFile TempNames::create(const std::vector<std::string>& candidates) {
@@ -123,9 +127,25 @@ TempFile TempNames::create(const std::vector<std::string>& candidates) {
 }
 
 void TempNames::create(const std::vector<std::string>& candidates, TempFile& result) {
+  prefixes(candidates);
+  serial_ = 0;
+  create_in_prefixes(result);
+}
+
+void TempNames::create(const TempCandidates& candidates, TempFile& result) {
+  // A fixed set is the same texts as the set it was last checked against
+  // as long as its serial number is: only another set is compared.
+  if (candidates.serial() != serial_) {
+    prefixes(candidates.dirs());
+    serial_ = candidates.serial();
+  }
+  create_in_prefixes(result);
+}
+
+void TempNames::create_in_prefixes(TempFile& result) {
   // A writer that `result` holds, closed, is used again for the new file.
   result.name.clear();
-  const std::vector<std::string>& all = prefixes(candidates);
+  const std::vector<std::string>& all = prefixes_;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string& prefix = all[i];
     if (directories_[i] == nullptr) directories_[i] = &dirs_[prefix];

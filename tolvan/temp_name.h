@@ -22,6 +22,22 @@ constexpr unsigned kLastTempNumber = 65534;
 std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_env,
                                          const std::string& tempdir);
 
+// A run's candidate directories, fixed once made: the stager of a batch
+// has names made from them article after article, and the names tell
+// them from the set they had last by a serial number alone, with no
+// comparison of their texts per article.  Two sets made apart have
+// different numbers even when their texts are equal.
+class TempCandidates {
+ public:
+  explicit TempCandidates(std::vector<std::string> dirs);
+  const std::vector<std::string>& dirs() const { return dirs_; }
+  std::uint64_t serial() const { return serial_; }
+
+ private:
+  std::vector<std::string> dirs_;
+  std::uint64_t serial_;
+};
+
 struct TempFile {
   std::string name;                         // full name as built
   std::unique_ptr<dos::TextWriter> writer;  // nullptr when no name could be had
@@ -58,6 +74,9 @@ class TempNames {
   // The same into `file`, whose texts keep their buffers from one article
   // to the next.
   void create(const std::vector<std::string>& candidates, TempFile& file);
+  // The same from a fixed set: its texts are looked at only when it is
+  // another set than the last call's.
+  void create(const TempCandidates& candidates, TempFile& file);
   // Deletes an article file that create made, which frees its name.
   void remove(const TempFile& file);
   // Forgets what is known of every directory, as after the sweep.
@@ -86,9 +105,14 @@ class TempNames {
   static void take(Directory& d, unsigned n);
   // The candidates as name prefixes, worked out again only when the
   // candidates differ from the last call's.
-  const std::vector<std::string>& prefixes(const std::vector<std::string>& candidates);
+  void prefixes(const std::vector<std::string>& candidates);
+  // create() once prefixes_ holds the candidates'.
+  void create_in_prefixes(TempFile& file);
   std::map<std::string, Directory> dirs_;  // by prefix
   std::vector<std::string> candidates_, prefixes_;
+  // The serial number of the fixed set that prefixes_ was last worked out
+  // from or checked against; 0: none (candidates given as texts since).
+  std::uint64_t serial_ = 0;
   // The entry of dirs_ for each of prefixes_, once looked up (entries of a
   // map stay where they are until it is cleared).
   std::vector<Directory*> directories_;

@@ -113,9 +113,11 @@ std::string dos_text_by_characters(std::string_view text) {
   return out;
 }
 
-// The expansion copies sixteen bytes at a time with a CR put before each
-// LF, the rest a byte at a time; what it gives is the rule's, for texts of every mix and length, whole and in pieces, into
-// a text and through the writer's buffer past its flushes.
+// The expansion copies blocks of 32 (or 16) bytes at a time with a CR put
+// before each LF, the rest a byte at a time or through a padded copy;
+// what it gives is the rule's, for texts of every mix and length, whole
+// and in pieces, into a text and through the writer's buffer past its
+// flushes.
 TEST(ToDosText, TheRunsCopiedGiveTheRule) {
   std::mt19937 rng(4);
   const std::string alphabet("ab\r\n\0", 5);
@@ -141,21 +143,33 @@ TEST(ToDosText, TheRunsCopiedGiveTheRule) {
 }
 
 // LFs at every place of a block and around the end of the blocks (of 16
-// and of 64 bytes): texts of every length to 140 and some longer, with an
-// LF every k bytes, from k = 1 (LFs alone) to more than a block apart.
+// and of 32 bytes, and the last under 64 that the writer puts through a
+// copy): texts of every length to 140 and some longer, with an LF every k
+// bytes, from k = 1 (LFs alone) to more than a block apart, into a text
+// and through the writer.
 TEST(ToDosText, LfsAtEveryPlaceOfABlock) {
   std::vector<std::size_t> sizes;
   for (std::size_t size = 0; size <= 140; ++size) sizes.push_back(size);
   for (std::size_t size : {191, 192, 255, 256, 257, 300}) sizes.push_back(size);
+  TempDir dir;
+  Outcome outcome = Outcome::kFailed;
+  auto w = dos::TextWriter::create_new(dir / "T", outcome);
+  ASSERT_NE(w, nullptr);
+  std::string expected_file;
   for (std::size_t size : sizes) {
     for (std::size_t k = 1; k <= 70; ++k) {
       for (std::size_t first = 0; first < k; ++first) {
         std::string text(size, 'x');
         for (std::size_t i = first; i < size; i += k) text[i] = '\n';
-        ASSERT_EQ(dos::to_dos_text(text), dos_text_by_characters(text)) << size << " " << k << " " << first;
+        const std::string expected = dos_text_by_characters(text);
+        ASSERT_EQ(dos::to_dos_text(text), expected) << size << " " << k << " " << first;
+        ASSERT_TRUE(w->write(text));
+        expected_file += expected;
       }
     }
   }
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(read_file(dir / "T"), expected_file);
 }
 
 // A line as a reader gives it (an LF only as its last byte) is written by

@@ -219,4 +219,35 @@ TEST(TempNames, AFileMadeUnderOtherCandidatesFreesItsOwnName) {
   made({dir / "env"}, "env/TMP2.$$$");
 }
 
+// Names had from fixed sets of candidates follow the set passed, as names
+// had from the same texts given afresh do: a set told from the last by its
+// serial number alone still gets the names of its own directories, also
+// when a set of equal texts made apart comes between.
+TEST(TempNames, FixedSetsOfCandidatesGetTheNamesOfTheirTexts) {
+  test_support::TempDir dir;
+  test_support::make_dirs(dir / "t");
+  test_support::make_dirs(dir / "env");
+  const tolvan::TempCandidates t({dir / "t"}), env({dir / "env", dir / "t"}), t_again({dir / "t"});
+  EXPECT_NE(t.serial(), t_again.serial());
+  tolvan::TempNames names;
+  tolvan::TempFile f;
+  auto made = [&](const tolvan::TempCandidates& c, const std::string& expected) {
+    names.create(c, f);
+    ASSERT_TRUE(f.writer) << expected;
+    EXPECT_TRUE(f.writer->close());
+    EXPECT_EQ(f.host, dir / expected);
+    EXPECT_EQ(f.name, dir / expected.substr(0, expected.find('/')) + "\\" + expected.substr(expected.find('/') + 1));
+  };
+  made(t, "t/TMP0.$$$");
+  made(t, "t/TMP1.$$$");
+  made(env, "env/TMP0.$$$");
+  made(t_again, "t/TMP2.$$$");
+  names.remove(f);
+  made(t, "t/TMP2.$$$");
+  EXPECT_TRUE(names.create({dir / "env"}).writer);  // texts given afresh in between
+  made(env, "env/TMP2.$$$");
+  names.forget();
+  made(env, "env/TMP3.$$$");
+}
+
 }  // namespace
