@@ -2,12 +2,16 @@
 // FILE on standard input and its standard output into OUT) and prints the
 // median wall time in seconds and the largest peak resident set in KB:
 //
-//   bench_run [-n RUNS] [-i FILE] [-o OUT] [-C DIR] -- PROGRAM ARGS...
+//   bench_run [-e] [-n RUNS] [-i FILE] [-o OUT] [-C DIR] -- PROGRAM ARGS...
 //
 // or times RUNS appends of BYTES bytes to FILE, each flushed to disk and
 // closed, the cost of any durable delivery:
 //
-//   bench_run [-n RUNS] --append-fsync FILE BYTES
+//   bench_run [-e] [-n RUNS] --append-fsync FILE BYTES
+//
+// With -e every run's wall time is printed first, one line each, so that
+// a caller can take the median over several calls; the last line is the
+// summary.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,14 +36,20 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Every run's time, in the order run, when asked for.
+void print_each(bool each, const std::vector<double>& times) {
+  if (!each) return;
+  for (double t : times) std::printf("%.6f\n", t);
+}
+
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: bench_run [-n RUNS] [-i FILE] [-o OUT] [-C DIR] -- PROGRAM ARGS...\n"
-               "       bench_run [-n RUNS] --append-fsync FILE BYTES\n");
+               "usage: bench_run [-e] [-n RUNS] [-i FILE] [-o OUT] [-C DIR] -- PROGRAM ARGS...\n"
+               "       bench_run [-e] [-n RUNS] --append-fsync FILE BYTES\n");
   std::exit(2);
 }
 
-int append_fsync(int runs, const char* file, long bytes) {
+int append_fsync(bool each, int runs, const char* file, long bytes) {
   std::vector<char> data(static_cast<std::size_t>(bytes), 'x');
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
@@ -53,6 +63,7 @@ int append_fsync(int runs, const char* file, long bytes) {
     ::close(fd);
     times.push_back(now() - t0);
   }
+  print_each(each, times);
   std::printf("%.6f 0\n", median(times));
   return 0;
 }
@@ -64,12 +75,17 @@ int main(int argc, char** argv) {
   const char* input = "/dev/null";
   const char* output = "/dev/null";
   const char* cwd = nullptr;
+  bool each = false;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--") {
       ++i;
       break;
+    }
+    if (a == "-e") {
+      each = true;
+      continue;
     }
     if (i + 1 >= argc) usage();
     if (a == "-n") {
@@ -81,7 +97,7 @@ int main(int argc, char** argv) {
     } else if (a == "-C") {
       cwd = argv[++i];
     } else if (a == "--append-fsync" && i + 2 < argc) {
-      return append_fsync(runs, argv[i + 1], std::atol(argv[i + 2]));
+      return append_fsync(each, runs, argv[i + 1], std::atol(argv[i + 2]));
     } else {
       usage();
     }
@@ -111,6 +127,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  print_each(each, times);
   std::printf("%.6f %ld\n", median(times), peak_kb);
   return 0;
 }
