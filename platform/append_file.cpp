@@ -108,18 +108,13 @@ AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t star
       start_size_(start),
       size_(start),
       id_(id),
-      calls_(calls) {
-  spare().lend(buffer_);
-  buffer_.clear();
-}
+      calls_(calls) {}
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
   spare().take_back(buffer_);
   spare_host().take_back(host_);
 }
-
-std::int64_t AppendFile::size() const { return size_; }
 
 bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
   while (size > 0) {
@@ -141,6 +136,9 @@ bool AppendFile::cut_back(std::int64_t size) {
 }
 
 bool AppendFile::flush_buffer() {
+  // A packet goes in one write from the caller's memory (write_last), so
+  // as a rule nothing is buffered by the commit.
+  if (buffer_.empty()) return ok_;
   const std::size_t gathered = buffer_.size();
   if (flush_gathered(calls_, fd_, buffer_, ok_)) size_ += static_cast<std::int64_t>(gathered);
   return ok_;
@@ -148,6 +146,12 @@ bool AppendFile::flush_buffer() {
 
 bool AppendFile::write(std::string_view bytes) {
   if (!ok_) return false;
+  // The buffer is taken from the spare at the first bytes buffered: an
+  // open that writes its record in one piece (write_last) never needs it.
+  if (buffer_.empty()) {
+    spare().lend(buffer_);
+    buffer_.clear();
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushAt) flush_buffer();
   return ok_;

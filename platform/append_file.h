@@ -57,7 +57,7 @@ class AppendFile final {
 
   // The file's size in bytes, as it stands under the lock (filesize): as
   // the open found it, with what this open has cut and written since.
-  std::int64_t size() const;
+  std::int64_t size() const { return size_; }
   // True when this open created the file.
   bool created() const { return created_; }
   // The host path the name resolved to.

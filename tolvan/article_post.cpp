@@ -104,22 +104,31 @@ std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_r
 void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
                   drell::PacketFileMemory& packet_files, std::int64_t staged) {
+  // What a run keeps from packet to packet, so that its room is made once
+  // in a run: the texts built for every packet, the gateway's node
+  // numbers and the packet file's name.  `packet` holds the packet's
+  // header, its payload texts and its body in one piece, built in place
+  // and handed to the file as it is.
+  struct Kept {
+    GatewayNodes nodes;
+    drell::ByteArea line, packet;
+    std::string subtype_alpha;
+    PacketFileName file_name;
+  };
+  static Kept kept;
+  drell::ByteArea& line = kept.line;
+  drell::ByteArea& packet = kept.packet;
+  std::string& subtype_alpha = kept.subtype_alpha;
+  PacketFileName& file_name = kept.file_name;
+
   drell::tambheader pktheader;
-  static GatewayNodes nodes;
-  nodes.of(gateway, pktheader);
+  kept.nodes.of(gateway, pktheader);
   pktheader.touser = 0;
   pktheader.fromuser = 0;
   pktheader.list_len = 0;
   pktheader.daten = static_cast<std::uint32_t>(dos::now());
   pktheader.method = 0;
 
-  // Texts built for every packet, kept from one to the next so that their
-  // room is made once in a run.  `packet` holds the packet's header, its
-  // payload texts and its body in one piece, built in place and handed to
-  // the file as it is.
-  static drell::ByteArea line, packet;
-  static std::string subtype_alpha;
-  static PacketFileName file_name;
   for (const std::string& group : article.newsgroups) {
     subtype_alpha.clear();
     pktheader.minor_type = drell::atol16(find_subtype(path, group));

@@ -96,13 +96,20 @@ void TempNames::take(Directory& d, unsigned n) {
 }
 
 void TempNames::set_names(const std::string& prefix, Directory& d, unsigned n, TempFile& file) {
+  static std::uint64_t builds = 0;  // of every directory of every run's names
   if (d.built != n) {
     build_name(d.built_name, prefix, n);
     build_name(d.built_host, d.host_dir, d.stem, n);
     d.built = n;
+    d.built_serial = ++builds;
   }
-  file.name.assign(d.built_name);
-  file.host.assign(d.built_host);
+  // A file that holds copies of these very names (the last article's file
+  // had the same number) keeps them: nothing else writes them.
+  if (file.names_built != d.built_serial) {
+    file.name.assign(d.built_name);
+    file.host.assign(d.built_host);
+    file.names_built = d.built_serial;
+  }
 }
 
 TempCandidates::TempCandidates(std::vector<std::string> dirs) : dirs_(std::move(dirs)) {
@@ -144,8 +151,13 @@ void TempNames::create(const TempCandidates& candidates, TempFile& result) {
 
 void TempNames::create_in_prefixes(TempFile& result) {
   // A writer that `result` holds, closed, is used again for the new file.
-  result.name.clear();
+  // Its name is set by every candidate tried (see set_names); with none,
+  // it has none.
   const std::vector<std::string>& all = prefixes_;
+  if (all.empty()) {
+    result.name.clear();
+    result.names_built = 0;
+  }
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string& prefix = all[i];
     if (directories_[i] == nullptr) directories_[i] = &dirs_[prefix];
@@ -153,6 +165,7 @@ void TempNames::create_in_prefixes(TempFile& result) {
     if (!d.known && !learn(prefix, d)) {
       // Names unknown: each is tried, a name taken in any letter case found
       // by the create itself.
+      result.names_built = 0;  // its names are built here
       for (unsigned n = 0; n <= kLastTempNumber; ++n) {
         build_name(result.name, prefix, n);
         dos::TextWriter::Outcome outcome;
@@ -170,7 +183,10 @@ void TempNames::create_in_prefixes(TempFile& result) {
       }
       continue;
     }
-    if (d.lowest > kLastTempNumber) build_name(result.name, prefix, kLastTempNumber);
+    if (d.lowest > kLastTempNumber) {
+      build_name(result.name, prefix, kLastTempNumber);
+      result.names_built = 0;
+    }
     while (d.lowest <= kLastTempNumber) {
       const unsigned n = d.lowest;
       set_names(prefix, d, n, result);
@@ -202,6 +218,7 @@ void TempNames::create_in_prefixes(TempFile& result) {
   }
   result.writer.reset();
   result.host.clear();
+  result.names_built = 0;
   result.prefix.clear();
   result.number = 0;
   result.maker = nullptr;

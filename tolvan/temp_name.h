@@ -50,6 +50,9 @@ struct TempFile {
   const void* maker = nullptr;
   std::uint64_t generation = 0;
   std::size_t slot = 0;
+  // The names built that `name` and `host` are copies of (0: none), so
+  // that a file made under the same number as the last one keeps them.
+  std::uint64_t names_built = 0;
 };
 
 // The names of a run.  The lowest free name of a directory is known
@@ -98,6 +101,7 @@ class TempNames {
     // and deleted), and its names are then copied, not built again.
     unsigned built = kLastTempNumber + 1;  // none
     std::string built_name, built_host;
+    std::uint64_t built_serial = 0;  // told apart from every other names built
   };
   // The names of number `n` in `d` (whose prefix is `prefix`) put into `file`.
   static void set_names(const std::string& prefix, Directory& d, unsigned n, TempFile& file);
