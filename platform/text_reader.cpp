@@ -24,7 +24,6 @@ namespace dos {
 namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
-constexpr std::size_t kPiece = 4 * 1024;         // translated at a time
 constexpr std::size_t kFirstCapacity = 8 * 1024;  // a piece and the start of a line before it
 // Bytes after the text's capacity that the LF search may load: a word's
 // 64 bytes are read whole, though only those before the end count.
@@ -300,6 +299,19 @@ void TextReader::mark_lfs(std::size_t from, std::size_t to) {
   for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = lf_word(text_ + word * 64);
 }
 
+// The `piece` bytes read from raw_at_ on, as text, written to `out` (which
+// has room for them); returns the bytes written.  A Ctrl-Z among them ends
+// the stream: `piece` is cut to the bytes before it.
+std::size_t TextReader::translate(std::size_t& piece, char* out) {
+  const char* in = raw_ + raw_at_;
+  if (const void* z = std::memchr(in, kCtrlZ, piece)) {
+    piece = static_cast<std::size_t>(static_cast<const char*>(z) - in);
+    raw_end_ = raw_at_ + piece;
+    ended_ = true;
+  }
+  return copy_without_cr(out, in, piece);
+}
+
 bool TextReader::fill() {
   if (!read_block()) return false;
   keep_tail();
@@ -314,14 +326,8 @@ bool TextReader::fill() {
     std::memcpy(text_ + end_, in, piece);
     end_ += piece;
   } else {
-    // A Ctrl-Z ends the stream.
-    if (const void* z = std::memchr(in, kCtrlZ, piece)) {
-      piece = static_cast<std::size_t>(static_cast<const char*>(z) - in);
-      raw_end_ = raw_at_ + piece;
-      ended_ = true;
-    }
     make_room(piece);
-    end_ += copy_without_cr(text_ + end_, in, piece);
+    end_ += translate(piece, text_ + end_);
     if (std::memchr(text_ + from, '\0', end_ - from) != nullptr) nul_until_ = end_;
   }
   raw_at_ += piece;

@@ -67,6 +67,11 @@ class TextReader {
   // read, where the next line begins with `first` or nothing is left (or
   // for a limit of 0): next_line reads what there is.
   bool next_lines_before(char first, std::string_view& lines, std::size_t limit);
+  // The number of lines from the position to the end that begin with
+  // `prefix` (ignoring the case of ASCII letters), as next_line with
+  // `limit` would read them one by one; the reader is at the end after it.
+  // The lines are not handed out: most of the text is looked at as read.
+  std::size_t count_lines_beginning(std::string_view prefix, std::size_t limit);
   // The line, the last one handed out (or the run of lines), holds no NUL
   // byte.  False only where it may: the text it was taken from held one.
   bool nul_free(std::string_view line) const { return line.data() >= text_ + nul_until_; }
@@ -105,6 +110,8 @@ class TextReader {
   bool next_line_slow(std::string_view& line, std::size_t limit);
   std::size_t line_beginning(char first, std::size_t from, std::size_t to, std::size_t limit) const;
   bool take(std::string_view& line, std::size_t n);
+  std::size_t translate(std::size_t& piece, char* out);
+  std::size_t count_by_lines(std::string_view prefix, std::size_t limit);
 
   int fd_ = -1;
   bool owned_ = false;
@@ -114,6 +121,7 @@ class TextReader {
   Storage own_;  // the buffers of a reader without a Storage
   Storage& buffers_;
   static constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
+  static constexpr std::size_t kPiece = 4 * 1024;   // bytes read translated at a time
   char* raw_ = nullptr;                             // bytes read, not yet translated from raw_at_ on
   std::size_t raw_at_ = 0;
   std::size_t raw_end_ = 0;

@@ -118,16 +118,9 @@ void ArticleSink::body_lines(std::string_view lines) {
 }
 
 long count_articles(dos::TextReader& batch) {
-  long count = 0;
-  std::string_view raw;
-  // Only the lines that begin with '#' are looked at; the reader passes
-  // over the others as it would read them.  The line as read, not cut at a
-  // NUL: "#! rnews" holds no NUL, so a line begins with it exactly when its
-  // text up to any NUL does.
-  while (batch.next_line_beginning(drell::kRnews[0], raw, kBatchLineLimit)) {
-    if (kRnewsLine.starts(raw)) ++count;
-  }
-  return count;
+  // The lines as read, not cut at a NUL: "#! rnews" holds no NUL, so a
+  // line begins with it exactly when its text up to any NUL does.
+  return static_cast<long>(batch.count_lines_beginning(drell::kRnews, kBatchLineLimit));
 }
 
 void apply_header_line(std::string_view line, ArticleHeader& header) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -522,6 +523,152 @@ TEST(TextReader, PassesOverLinesAsItReadsThem) {
   std::string_view line;
   EXPECT_FALSE(in->next_line_beginning('#', line, 0));
   EXPECT_FALSE(in->next_lines_before('#', line, 0));
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t reference_count(std::string_view bytes, std::string_view prefix, std::size_t limit) {
+  std::size_t count = 0;
+  for (const auto& line : reference_lines(bytes, [&] { return limit; })) {
+    count += ascii::istarts_with(line, prefix) ? 1 : 0;
+  }
+  return count;
+}
+
+std::size_t counted(const std::string& name, std::string_view prefix, std::size_t limit) {
+  auto in = dos::TextReader::open(name);
+  EXPECT_NE(in, nullptr);
+  if (!in) return 0;
+  const std::size_t count = in->count_lines_beginning(prefix, limit);
+  EXPECT_FALSE(in->failed());
+  std::string_view line;
+  EXPECT_FALSE(in->next_line(line, limit));  // the count reads to the end
+  return count;
+}
+
+// The lines that begin with a prefix, counted, are the lines read one by
+// one that begin with it, where a line or the prefix lies across a read's
+// end, a 64-byte word's end or a piece of a long line, after a CR dropped
+// or with one inside it, and up to a Ctrl-Z.
+TEST(TextReader, CountsTheLinesBeginningWithAPrefixAsItReadsThem) {
+  const std::string block_end(65536 - 3, 'a');
+  struct CountCase {
+    const char* name;
+    std::string bytes;
+    std::size_t limit;
+    std::size_t count;
+  } cases[] = {
+      {"line starts", "#! rnews 1\nx\n#! rnews 2\n#! rnew\n #! rnews\n", 126, 2},
+      {"any letter case", "#! RNEWS 1\n#! rNeWs\n#! rnewz\n", 126, 2},
+      {"at the end, no lf", "x\n#! rnews", 126, 1},
+      {"cut short at the end", "x\n#! rnew", 126, 0},
+      {"a piece of a long line", std::string(126, 'x') + "#! rnews\n", 126, 1},
+      {"not a piece's start", std::string(125, 'x') + "#! rnews\n", 126, 0},
+      {"a second piece", std::string(252, 'x') + "#! rnews\n", 126, 1},
+      {"lf just past the limit", std::string(126, 'x') + "\n#! rnews\n", 126, 1},
+      {"after a dropped cr", "x\n\r#! rnews\n", 126, 1},
+      {"a cr inside", "x\n#!\r rnews\r\n#! r\r\rnews\n", 126, 2},
+      {"a cr in the piece count", std::string(100, 'x') + "\r\r" + std::string(26, 'x') + "#! rnews\n", 126, 1},
+      {"up to a ctrl-z", "#! rnews\n#! rn\x1a" "ews\n#! rnews\n", 126, 1},
+      {"nul kept", std::string("#! rnews\0\n#\0! rnews\n", 20), 126, 1},
+      {"across a read", block_end + "\n#! rnews\n", 126, 1},
+      {"prefix across a read", block_end + "\n#! rnews\n#", 126, 1},
+      {"cr across a read", block_end + "\n#!" + "\r\r\r" + " rnews\n", 126, 1},
+      {"across a word", std::string(60, 'x') + "\n#! rnews\n", 126, 1},
+      {"limit of the prefix", "#! rnews\n#! rnewsx\n", 8, 2},
+      {"limit below the prefix", "#! rnews\n", 7, 0},
+      {"limit one", "#\n##\n", 1, 3},
+      {"empty", "", 126, 0},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "F.TXT", c.bytes);
+    const std::string_view prefix = c.limit == 1 ? "#" : "#! rnews";
+    ASSERT_EQ(reference_count(c.bytes, prefix, c.limit), c.count);
+    EXPECT_EQ(counted(dir / "F.TXT", prefix, c.limit), c.count);
+  }
+}
+
+// Text for the count: the prefixes counted, in either case, with CRs put
+// in anywhere, at line starts and not; lines of every length about the
+// limits and a word's; long runs, NUL and an occasional Ctrl-Z.
+std::string count_text(std::mt19937& rng, std::size_t size) {
+  std::string text;
+  std::uniform_int_distribution<int> pick(0, 999);
+  while (text.size() < size) {
+    const int p = pick(rng);
+    if (p < 500) {
+      text += static_cast<char>("abLl #!"[p % 7]);
+    } else if (p < 650) {
+      text += '\n';
+    } else if (p < 700) {
+      text += '\r';
+    } else if (p < 720) {
+      text += '\0';
+    } else if (p < 850) {
+      std::string prefix = p % 2 == 0 ? "#! rnews" : "Ll";
+      if (p % 3 == 0) prefix = ascii::to_upper(prefix);
+      if (p % 5 == 0) prefix.insert(static_cast<std::size_t>(pick(rng)) % (prefix.size() + 1), "\r");
+      text += (p % 7 < 5 ? "\n" : "") + prefix;
+    } else if (p < 998) {
+      text += std::string(static_cast<std::size_t>(pick(rng) % 300), 'x') + (p % 2 == 0 ? "\r\n" : "\n");
+    } else if (p == 998) {
+      text += std::string(static_cast<std::size_t>(pick(rng)) * 3, 'y');
+    } else if (size < 5000) {
+      text += '\x1a';
+    }
+  }
+  return text;
+}
+
+// The count against the lines read one by one, on seeded inputs: for the
+// batch's prefix (counted from the bytes as read), for prefixes that
+// begin with a letter or are one byte long (counted another way), for
+// limits about the prefix's size and a word's, from a file and from reads
+// that return short, and from a reader that has read some lines already.
+TEST(TextReader, CountsAsTheLinesReadOneByOne) {
+  TempDir dir;
+  std::mt19937 rng(10);
+  const std::string_view prefixes[] = {"#! rnews", "#", "Ll", "l", "! r", "xx"};
+  const std::size_t limits[] = {1, 2, 7, 8, 9, 63, 64, 65, 100, 126, 127, 254, 255};
+  for (std::uint32_t seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::size_t size = seed % 8 == 7 ? 200000 : 100 + seed * 300;
+    const std::string bytes = count_text(rng, size);
+    write_file(dir / "F.TXT", bytes);
+    for (std::string_view prefix : prefixes) {
+      for (std::size_t limit : limits) {
+        SCOPED_TRACE(std::string(prefix) + " " + std::to_string(limit));
+        ASSERT_EQ(counted(dir / "F.TXT", prefix, limit), reference_count(bytes, prefix, limit));
+      }
+    }
+    // After some lines read: the count is of the lines from there on.
+    const Lines all = reference_lines(bytes, [] { return std::size_t{126}; });
+    auto in = dos::TextReader::open(dir / "F.TXT");
+    ASSERT_NE(in, nullptr);
+    std::string_view line;
+    const std::size_t skip = all.size() / 3;
+    for (std::size_t i = 0; i < skip; ++i) ASSERT_TRUE(in->next_line(line, 126));
+    std::size_t rest = 0;
+    for (std::size_t i = skip; i < all.size(); ++i) rest += ascii::istarts_with(all[i], "#! rnews") ? 1 : 0;
+    EXPECT_EQ(in->count_lines_beginning("#! rnews", 126), rest);
+    // From short reads.
+    if (seed % 4 == 0) {
+      int fds[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+      std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 8 == 0 ? 70 : 9000);
+      std::size_t got = 0;
+      {
+        StdinFrom in_place(fds[0]);
+        got = dos::TextReader::standard_input()->count_lines_beginning("#! rnews", 126);
+      }
+      writer.join();
+      EXPECT_EQ(got, reference_count(bytes, "#! rnews", 126));
+    }
+  }
 }
 
 }  // namespace
