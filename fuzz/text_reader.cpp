@@ -7,13 +7,15 @@
 // filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file in
 // text mode (see check_text_reads); the lines that begin with the input's
 // fourth byte, passed to directly, are the same reads, and so are the
-// lines handed out in runs up to each of those.
+// lines handed out in runs up to each of those; and the count of the
+// lines that begin with "#! rnews", or with the fourth byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/ascii.h"
 #include "platform/text_reader.h"
 
 namespace {
@@ -89,6 +91,20 @@ void check_runs_of_lines(const std::string& name, std::size_t limit, char first)
   fuzz::check(!in->failed() && got == want, "the lines in runs differ from the reads one by one");
 }
 
+// The lines that begin with a prefix, counted from the bytes as read, are
+// the reads one by one that begin with it: for the batch's "#! rnews" and
+// for the input's fourth byte alone.
+void check_count(const std::string& name, std::size_t limit, std::string_view prefix) {
+  auto in = dos::TextReader::open(name);
+  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
+  std::size_t want = 0;
+  std::string_view line;
+  while (in->next_line(line, limit)) want += ascii::istarts_with(line, prefix) ? 1 : 0;
+  fuzz::check(in->rewind(), "the file cannot be rewound");
+  const std::size_t got = in->count_lines_beginning(prefix, limit);
+  fuzz::check(!in->failed() && got == want, "the lines counted differ from the reads that begin so");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -110,5 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_text_reads(name, file, limit);
   check_lines_beginning(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
   check_runs_of_lines(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
+  check_count(name, limit, "#! rnews");
+  const char first = size > 3 ? static_cast<char>(data[3]) : '#';
+  check_count(name, limit, std::string_view(&first, 1));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -114,6 +115,7 @@ void TextReader::start(int fd, bool owned) {
   lf_bits_ = buffers_.lf_bits.get();
   raw_at_ = raw_end_ = 0;
   start_ = end_ = nul_until_ = 0;
+  last_plain_ = true;
 }
 
 // The first read tells a directory (which cannot be opened) without a call
@@ -195,6 +197,76 @@ __attribute__((target("avx2"))) bool special_in_64(const char* p) {
   const __m256i b = _mm256_cmpeq_epi8(high, _mm256_shuffle_epi8(table, high));
   const __m256i any = _mm256_or_si256(a, b);
   return _mm256_testz_si256(any, any) == 0;
+}
+
+// Where the 32 bytes are CR, Ctrl-Z or NUL, by the lookup of special_in_64.
+__attribute__((target("avx2"), always_inline)) inline __m256i special_bytes(__m256i bytes) {
+  const __m256i table = _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
+                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
+                                         unlike(14), unlike(15),  //
+                                         0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
+                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
+                                         unlike(14), unlike(15));
+  return _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(table, bytes));
+}
+
+// The LF bits of the word of text that holds `from`, worked out whole;
+// true where text[from, to) (within that word) holds no CR, Ctrl-Z or NUL.
+// The word's bytes outside [from, to) do not count.
+__attribute__((target("avx2"))) bool mark_word_avx2(const char* text, std::uint64_t* bits, std::size_t from,
+                                                    std::size_t to) {
+  const std::size_t word = from / 64;
+  const char* p = text + word * 64;
+  bits[word] = lf_bits_avx2(p);
+  const __m256i low = special_bytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  const __m256i high = special_bytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+  const std::uint64_t special = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+                                    << 32;
+  const std::size_t lo = from % 64;
+  const std::size_t hi = to - word * 64;  // 1 to 64
+  const std::uint64_t in_range = (~std::uint64_t{0} >> (64 - hi)) & (~std::uint64_t{0} << lo);
+  return (special & in_range) == 0;
+}
+
+// Copies the n bytes from `in` to text[from, from + n) and works out their
+// LF bits (the words that hold them, whole), in one pass over the bytes
+// but at the ends; true where they hold no CR, Ctrl-Z or NUL.  Where they
+// do, the bytes and bits are left for the piece to be translated again.
+// The bytes from the first word boundary on are loaded once, stored to
+// their place and looked at from the same registers; those before it and
+// after the last whole word are copied first and their word looked at in
+// the text, where the bytes of the word outside the piece lie too.
+__attribute__((target("avx2"))) bool copy_plain_avx2(char* text, std::uint64_t* bits, std::size_t from,
+                                                     const char* in, std::size_t n) {
+  const std::size_t to = from + n;
+  std::size_t at = from;
+  bool plain = true;
+  if (at % 64 != 0) {
+    const std::size_t head = std::min(n, 64 - at % 64);
+    std::memcpy(text + at, in, head);
+    plain = mark_word_avx2(text, bits, at, at + head);
+    at += head;
+    in += head;
+  }
+  __m256i special = _mm256_setzero_si256();
+  const __m256i lf = _mm256_set1_epi8('\n');
+  for (; at + 64 <= to; at += 64, in += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + at), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + at + 32), high);
+    bits[at / 64] = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
+                    static_cast<std::uint64_t>(
+                        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
+                        << 32;
+    special = _mm256_or_si256(special, _mm256_or_si256(special_bytes(low), special_bytes(high)));
+  }
+  if (at < to) {
+    std::memcpy(text + at, in, to - at);
+    plain = mark_word_avx2(text, bits, at, to) && plain;
+  }
+  return plain && _mm256_testz_si256(special, special) != 0;
 }
 
 __attribute__((target("avx2"))) bool plain_avx2(const char* p, std::size_t n) {
@@ -321,12 +393,25 @@ bool TextReader::fill() {
   const char* in = raw_ + raw_at_;
   std::size_t piece = raw_end_ - raw_at_ < kPiece ? raw_end_ - raw_at_ : kPiece;
   const std::size_t from = end_;
-  if (plain_text(in, piece)) {
-    make_room(piece);
+  make_room(piece);
+#if defined(DRELL_TEXT_AVX2)
+  // Most pieces are text as read: copied and their LF bits worked out in
+  // one pass over them.  After a piece that was not (most pieces of a
+  // text with CR LF line ends are not) the next is looked at first.
+  if (last_plain_ && have_avx2()) {
+    if (copy_plain_avx2(text_, lf_bits_, from, in, piece)) {
+      end_ += piece;
+      raw_at_ += piece;
+      return true;
+    }
+    last_plain_ = false;
+  }
+#endif
+  last_plain_ = plain_text(in, piece);
+  if (last_plain_) {
     std::memcpy(text_ + end_, in, piece);
     end_ += piece;
   } else {
-    make_room(piece);
     end_ += translate(piece, text_ + end_);
     if (std::memchr(text_ + from, '\0', end_ - from) != nullptr) nul_until_ = end_;
   }

@@ -132,6 +132,7 @@ class TextReader {
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   std::size_t nul_until_ = 0;  // no NUL at or after text_[nul_until_]
+  bool last_plain_ = true;     // the last piece translated held no CR, Ctrl-Z or NUL
 };
 
 // Most lines end in an LF that lies in the bit word of their first byte or

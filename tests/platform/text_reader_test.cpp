@@ -672,3 +672,84 @@ TEST(TextReader, CountsAsTheLinesReadOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text as most batches are, lines of letters with LF ends, with a CR, a
+// NUL, a Ctrl-Z or a line longer than the limits only now and then, so
+// that most pieces read hold none and the rest lie at every offset.
+std::string sparse_text(std::mt19937& rng, std::size_t size, bool ctrl_z) {
+  std::string text;
+  std::uniform_int_distribution<int> pick(0, 9999);
+  while (text.size() < size) {
+    const int p = pick(rng);
+    if (p < 9900) {
+      text += std::string(static_cast<std::size_t>(p % 90), static_cast<char>('a' + p % 26)) + "\n";
+    } else if (p < 9930) {
+      text += '\r';
+    } else if (p < 9960) {
+      text += '\0';
+    } else if (p < 9990) {
+      text += std::string(static_cast<std::size_t>(p % 700), '#');
+    } else if (ctrl_z && p == 9999) {
+      text += '\x1a';
+    }
+  }
+  return text;
+}
+
+// Pieces of text as read and pieces that must be translated, one after
+// another at every offset in the reader's buffer: the lines, and the
+// runs of lines, are those of the plain reading.
+TEST(TextReader, ReadsPiecesAsReadAndPiecesTranslatedAlike) {
+  TempDir dir;
+  std::mt19937 rng(11);
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::string bytes = sparse_text(rng, seed % 3 == 0 ? 300000 : 20000 + seed * 997, seed % 4 == 1);
+    write_file(dir / "F.TXT", bytes);
+    for (std::size_t limit : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{126}, std::size_t{255},
+                              std::size_t{5000}}) {
+      SCOPED_TRACE(limit);
+      auto fixed = [&] { return limit; };
+      const Lines want = reference_lines(bytes, fixed);
+      auto in = dos::TextReader::open(dir / "F.TXT");
+      ASSERT_NE(in, nullptr);
+      ASSERT_EQ(reader_lines(*in, fixed), want);
+      ASSERT_TRUE(in->rewind());
+      ASSERT_EQ(run_lines(*in, '#', limit), want);
+    }
+  }
+}
+
+
+// One CR, NUL or Ctrl-Z among lines of letters, at each place about the
+// start and end of a piece read (4 KB) and of a read (64 KB), after CRs
+// in the first piece that leave the pieces after it at another offset in
+// the reader's buffer: the lines are those of the plain reading, wherever
+// the byte lies.
+TEST(TextReader, ReadsAByteToTranslateWhereverItLiesInAPiece) {
+  TempDir dir;
+  std::string lines;
+  for (std::size_t i = 0; lines.size() < 70000; ++i) lines += std::string(5 + i * 7 % 83, 'a') + "\n";
+  for (std::size_t crs : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{63}}) {
+    for (std::size_t piece_end : {std::size_t{8192}, std::size_t{65536}}) {
+      for (const char special : {'\r', '\0', '\x1a'}) {
+        for (int d = -66; d <= 66; d += special == '\x1a' ? 5 : 1) {
+          SCOPED_TRACE(std::to_string(crs) + " " + std::to_string(piece_end) + " " + std::to_string(d) + " " +
+                       std::to_string(int{special}));
+          std::string bytes = lines.substr(0, piece_end + 300);
+          for (std::size_t i = 0; i < crs; ++i) bytes[100 + i * 50] = '\r';
+          bytes[static_cast<std::size_t>(static_cast<long>(piece_end) + d)] = special;
+          write_file(dir / "F.TXT", bytes);
+          auto in = dos::TextReader::open(dir / "F.TXT");
+          ASSERT_NE(in, nullptr);
+          auto limit = [] { return std::size_t{126}; };
+          ASSERT_EQ(reader_lines(*in, limit), reference_lines(bytes, limit));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
