@@ -2,8 +2,11 @@
 // that reads it line by line.  The input's first line is the newsgroup, the
 // rest is written as NEWS.LST in a private program directory.
 //
-// Checked: both give the same subtype and print the same messages, and the
-// search decides the same at every width.
+// Checked: both give the same subtype and print the same messages, the
+// search decides the same at every width, and a memo of searches kept from
+// input to input answers as a fresh search: for the map, for the map with
+// one byte changed or its last byte cut (where the input says), and for
+// the map again.
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include "common/fatal.h"
 #include "fuzz/fuzz_support.h"
 #include "tolvan/newsgroup_map.h"
+#include "tolvan/newsgroup_map_memo.h"
 #include "tolvan/newsgroup_map_scan.h"
 
 namespace {
@@ -46,6 +50,22 @@ std::string lookup_printing(Lookup lookup, std::string& printed) {
   return subtype;
 }
 
+// The memo's answer for `bytes` is a fresh search's, to the offset.
+void check_memo(tolvan::MapMemo& memo, std::string_view bytes, std::string_view newsgroup) {
+  const tolvan::MapScan got = memo.scan(bytes, newsgroup);
+  const tolvan::MapScan want = tolvan::scan_map(bytes, tolvan::WantedGroup(newsgroup));
+  fuzz::check(got.found == want.found, "a remembered search and a fresh one differ in what they find");
+  if (want.found) {
+    fuzz::check(got.subtype.data() == want.subtype.data() && got.subtype.size() == want.subtype.size(),
+                "a remembered search gives another subtype");
+    fuzz::check(want.decided_by <= bytes.size() &&
+                    want.subtype.data() + want.subtype.size() <= bytes.data() + want.decided_by,
+                "a search decided on more bytes than it says");
+  } else {
+    fuzz::check(got.resume == want.resume, "a remembered search resumes elsewhere");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,6 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(scan.found == widest.found, "the widths of the search differ in what they find");
     fuzz::check(scan.found ? scan.subtype == widest.subtype : scan.resume == widest.resume,
                 "the widths of the search differ in what they give");
+  }
+
+  // The memo keeps what earlier inputs left in it.  The input's last byte,
+  // read as a place and a byte, says how to change the map.
+  static tolvan::MapMemo memo;
+  check_memo(memo, map, newsgroup);
+  check_memo(memo, std::string(map), newsgroup);
+  if (!map.empty()) {
+    const auto edit = static_cast<unsigned char>(data[size - 1]);
+    std::string changed(map);
+    if (edit % 2 == 0) {
+      changed[edit * 131U % changed.size()] ^= static_cast<char>(1U << (edit % 7));
+    } else {
+      changed.pop_back();
+    }
+    check_memo(memo, changed, newsgroup);
+    check_memo(memo, map, newsgroup);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "common/format.h"
 #include "platform/console.h"
 #include "platform/text_reader.h"
+#include "tolvan/newsgroup_map_memo.h"
 #include "tolvan/newsgroup_map_scan.h"
 
 namespace tolvan {
@@ -48,15 +49,16 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 std::string find_subtype(const std::string& path, std::string_view newsgroup) {
   static std::string name;  // built afresh in one buffer for every lookup
   name.assign(path).append("NEWS.LST");
+  static MapMemo memo;      // the scans of the run's map, by newsgroup
   auto map = open_map(name, newsgroup);
   if (!map) return "NONE";
-  const WantedGroup group(newsgroup);
-  // The first read, searched as it lies; the line-by-line reading takes
-  // over where the search cannot decide.
-  const MapScan scan = scan_map(map->untaken(), group);
+  // The first read, searched as it lies (or the search of the same bytes
+  // remembered); the line-by-line reading takes over where the search
+  // cannot decide.
+  const MapScan scan = memo.scan(map->untaken(), newsgroup);
   if (scan.found) return served(scan.subtype);
   map->skip_untaken(scan.resume);
-  return by_lines(*map, group, name);
+  return by_lines(*map, WantedGroup(newsgroup), name);
 }
 
 std::string find_subtype_by_lines(const std::string& path, std::string_view newsgroup) {

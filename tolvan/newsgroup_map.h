@@ -24,7 +24,8 @@ constexpr std::size_t kSubtypeWidth = 7;
 // map has no entry for it, the entry's subtype is too long, or the map
 // cannot be opened; the last two are reported on standard output.  A map
 // that fails to read stops the program (FatalError).  The map
-// is read afresh on every call.
+// is read afresh on every call; the search of the bytes it read is
+// remembered for the run where they are the bytes searched before.
 std::string find_subtype(const std::string& path, std::string_view newsgroup);
 
 // The same lookup read line by line all the way, with the same messages

@@ -213,6 +213,24 @@ bool entry_matches(std::string_view line, const WantedGroup& group, std::string_
 // Nothing else needs the line-by-line reading: a NUL counts the same in
 // the bytes as read as in a line (the rule ends the line's text there, and
 // lines are cut at LFs only), and a ';' likewise.
+//
+// What a found entry depends on (decided_by).  Whatever the width, the scan
+// decides as if it looked at every offset in turn: at a stop it hands over,
+// at a candidate it asks look_at, anywhere else it goes on.  The widths
+// only flag more offsets at a time (every stop and every candidate among
+// them, the rest told apart by the same tests), and the size of the bytes
+// and their first line only choose which width, and which stop test, takes
+// which offset.  Let the entry be found at the candidate c, in the line
+// that starts at s.  At an offset o before c the scan reads the bytes at o
+// and o + 1 (a stop) and, at a candidate, [start of its line, o + n) (look_at);
+// at c, which is no stop (the newsgroup holds no CR or Ctrl-Z), [s, c + n).
+// All of them lie before c + n, and the bounds of every search (the loads
+// of a block within the bytes, o + n and o + 1 within them a byte at a
+// time) hold for every o up to c in any bytes at least c + n long.  So
+// any such bytes that begin with the same c + n bytes are scanned alike up
+// to c, and give the same entry there: the same subtype at the same
+// offset.  A scan that hands over makes no such claim: it depends on
+// every byte and on their number.
 namespace {
 
 MapScan hand_over(std::size_t at) {
@@ -248,6 +266,7 @@ bool look_at(const char* d, std::size_t at, const WantedGroup& group, MapScan& s
   if (!entry_matches(std::string_view(d + s, end - s), group, subtype)) return false;
   scan.found = true;
   scan.subtype = subtype;
+  scan.decided_by = end;
   return true;
 }
 

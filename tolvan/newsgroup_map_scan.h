@@ -52,6 +52,10 @@ struct MapScan {
   // False: no line before this offset is accepted; the lines from here on
   // (a line starts here) are to be read one by one.
   std::size_t resume = 0;
+  // True: the scan decided on the bytes before this offset alone (the end
+  // of the newsgroup in the line found); any bytes that begin with them
+  // give the same scan.
+  std::size_t decided_by = 0;
 };
 
 // How many offsets the scan looks at a time: as many as the processor
