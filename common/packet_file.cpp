@@ -42,14 +42,13 @@ bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, do
 
 }  // namespace
 
-const PacketFileMemory::Known* PacketFileMemory::find(const dos::FileId& id) const {
-  if (last_ != nullptr && last_->first == id) return &last_->second;
+const PacketFileMemory::Known* PacketFileMemory::find_in_map(const dos::FileId& id) const {
   auto it = files_.find(id);
   return it == files_.end() ? nullptr : &it->second;
 }
 
-PacketFileMemory::Known& PacketFileMemory::entry(const dos::FileId& id) {
-  if (last_ == nullptr || last_->first != id) last_ = &*files_.try_emplace(id).first;
+PacketFileMemory::Known& PacketFileMemory::entry_in_map(const dos::FileId& id) {
+  last_ = &*files_.try_emplace(id).first;
   return last_->second;
 }
 

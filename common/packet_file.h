@@ -69,9 +69,18 @@ class PacketFileMemory {
   };
   // The entry of `id`, found straight away when it is the one last written
   // to: a run posts packet after packet to one file.  nullptr when none.
-  const Known* find(const dos::FileId& id) const;
+  const Known* find(const dos::FileId& id) const {
+    if (last_ != nullptr && last_->first == id) return &last_->second;
+    return find_in_map(id);
+  }
   // The same, made when missing.
-  Known& entry(const dos::FileId& id);
+  Known& entry(const dos::FileId& id) {
+    if (last_ != nullptr && last_->first == id) return last_->second;
+    return entry_in_map(id);
+  }
+  // find() and entry() for a file other than the last one written to.
+  const Known* find_in_map(const dos::FileId& id) const;
+  Known& entry_in_map(const dos::FileId& id);
 
   std::map<dos::FileId, Known> files_;
   // The entry last written to (entries of a map stay where they are until

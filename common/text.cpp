@@ -32,6 +32,14 @@ std::uint16_t atol16(std::string_view text) {
   auto space = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   };
+  // Most texts read here are subtypes: a number, or a name that begins
+  // with a letter.  A first character that is no digit, no white space
+  // (nor any other byte up to the blank) and no sign gives 0 straight away,
+  // as the steps below would: they would skip no blank and take no sign,
+  // and find no digit.
+  if (text.empty()) return 0;
+  const char first = text[0];
+  if (first > '9' || (first > ' ' && first < '0' && first != '+' && first != '-')) return 0;
   while (i < text.size() && space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

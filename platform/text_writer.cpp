@@ -92,22 +92,15 @@ bool TextWriter::flush() {
   return ok_;
 }
 
-void TextWriter::make_room(std::size_t room) {
+void TextWriter::grow(std::size_t room) {
+  // Grown as a text grows, to twice its size at least: the buffer ends up
+  // as large as the largest run of text between two flushes needs.
   const std::size_t used = static_cast<std::size_t>(next_ - buffer_.data());
-  if (buffer_.size() - used < room) {
-    // Grown as a text grows, to twice its size at least: the buffer ends up
-    // as large as the largest run of text between two flushes needs.
-    const std::size_t twice = 2 * buffer_.size();
-    buffer_.resize(used + room > twice ? used + room : twice);
-    next_ = buffer_.data() + used;
-    end_ = buffer_.data() + buffer_.size();
-    flush_at_ = buffer_.data() + kFlushAt;
-  }
-}
-
-void TextWriter::added(std::size_t added) {
-  next_ += added;
-  if (next_ >= flush_at_) flush();
+  const std::size_t twice = 2 * buffer_.size();
+  buffer_.resize(used + room > twice ? used + room : twice);
+  next_ = buffer_.data() + used;
+  end_ = buffer_.data() + buffer_.size();
+  flush_at_ = buffer_.data() + kFlushAt;
 }
 
 bool TextWriter::write(std::string_view text) {
@@ -153,8 +146,9 @@ char* put_dos_bytes(char* out, const char* p, std::size_t n) {
 // of a byte and one of 32 bytes, and the bytes between two LFs are never
 // copied more than that.  32 bytes are loaded from each LF on (up to 63
 // from p) and up to 32 stored past the output's end.
-__attribute__((target("avx2"), always_inline)) inline char* put_block_avx2(char* out, const char* p, __m256i block,
-                                                                           std::uint32_t lfs, std::size_t n) {
+__attribute__((target("avx2,bmi"), always_inline)) inline char* put_block_avx2(char* out, const char* p,
+                                                                               __m256i block, std::uint64_t lfs,
+                                                                               std::size_t n) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
   while (lfs != 0) {
     const std::size_t k = static_cast<std::size_t>(std::countr_zero(lfs));
@@ -167,8 +161,21 @@ __attribute__((target("avx2"), always_inline)) inline char* put_block_avx2(char*
   return out + n;
 }
 
-__attribute__((target("avx2"), always_inline)) inline std::uint32_t lf_bits_32(__m256i block) {
+// The LFs of a block as the low 32 bits of a word (a word of 64 bits, so
+// that the positions taken from it need no widening).
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t lf_bits_32(__m256i block) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('\n'))));
+}
+
+// Processors with AVX2 have BMI1 too (tzcnt and blsr, which take the
+// positions of the LFs one instruction each); it is asked for all the same.
+bool have_avx2_bmi() {
+  static const bool yes = [] {
+    if (!have_avx2()) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") != 0;
+  }();
+  return yes;
 }
 
 // put_dos_text 32 bytes at a time while 64 are left, so that every load
@@ -180,8 +187,8 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t lf_bits_32(_
 // buffer with room for the loads of its last block: every byte is put
 // out.  Returns the output's end; `text` and `size` are moved past what it
 // put out.
-__attribute__((target("avx2"))) char* put_dos_blocks_avx2(char* out, const char*& text, std::size_t& size,
-                                                          bool padded) {
+__attribute__((target("avx2,bmi"))) char* put_dos_blocks_avx2(char* out, const char*& text, std::size_t& size,
+                                                              bool padded) {
   // Kept in locals: stores through `out` might otherwise be taken to change them.
   const char* p = text;
   std::size_t n = size;
@@ -194,7 +201,7 @@ __attribute__((target("avx2"))) char* put_dos_blocks_avx2(char* out, const char*
     std::memcpy(rest, p, n);
     for (const char* r = rest; n > 0; r += 32) {
       const std::size_t take = n < 32 ? n : 32;
-      const std::uint32_t in_rest = take == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << take) - 1;
+      const std::uint64_t in_rest = (std::uint64_t{1} << take) - 1;
       const __m256i block = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
       out = put_block_avx2(out, r, block, lf_bits_32(block) & in_rest, take);
       p += take;
@@ -210,7 +217,7 @@ __attribute__((target("avx2"))) char* put_dos_blocks_avx2(char* out, const char*
 // put_dos_text where the output has kPutPad bytes of room more.
 char* put_dos_text_padded(char* out, std::string_view text) {
 #if defined(DRELL_HAVE_AVX2_TARGET)
-  if (have_avx2()) {
+  if (have_avx2_bmi()) {
     const char* p = text.data();
     std::size_t n = text.size();
     return put_dos_blocks_avx2(out, p, n, true);
@@ -225,7 +232,7 @@ char* put_dos_text(char* out, std::string_view text) {
   const char* p = text.data();
   std::size_t n = text.size();
 #if defined(DRELL_HAVE_AVX2_TARGET)
-  if (n >= 64 && have_avx2()) out = put_dos_blocks_avx2(out, p, n, false);
+  if (n >= 64 && have_avx2_bmi()) out = put_dos_blocks_avx2(out, p, n, false);
 #endif
 #if defined(__SSE2__)
   // Sixteen bytes at a time while 32 are left, so that every load lies in

@@ -47,9 +47,16 @@ class TextWriter {
   void start(int fd);
   bool flush();
   // Room for `room` more bytes after those buffered.
-  void make_room(std::size_t room);
+  void make_room(std::size_t room) {
+    if (buffer_.size() - static_cast<std::size_t>(next_ - buffer_.data()) < room) grow(room);
+  }
+  // make_room where the buffer has to grow.
+  void grow(std::size_t room);
   // Counts `added` bytes put in place, flushing when the buffer is full.
-  void added(std::size_t added);
+  void added(std::size_t added) {
+    next_ += added;
+    if (next_ >= flush_at_) flush();
+  }
   // write_line for what the inline part leaves: a failed writer, an empty
   // line, a line longer than the room left.
   bool write_line_slowly(std::string_view line);

@@ -224,14 +224,7 @@ void TempNames::create_in_prefixes(TempFile& result) {
   result.maker = nullptr;
 }
 
-TempNames::Directory* TempNames::directory_of(const TempFile& file) {
-  // The place the file was made from holds the entry of its prefix still
-  // when nothing has been cleared or reworked since: found without a search
-  // of the map by its name.
-  if (file.maker == this && file.generation == generation_ && file.slot < directories_.size() &&
-      directories_[file.slot] != nullptr) {
-    return directories_[file.slot];
-  }
+TempNames::Directory* TempNames::directory_by_prefix(const TempFile& file) {
   auto it = dirs_.find(file.prefix);
   return it == dirs_.end() ? nullptr : &it->second;
 }

@@ -123,8 +123,19 @@ class TempNames {
   // Moves on whenever directories_ is cleared or its places take other
   // prefixes: a file made before then is looked up by its prefix.
   std::uint64_t generation_ = 0;
-  // The directory that `file` was made in, when it is still known.
-  Directory* directory_of(const TempFile& file);
+  // The directory that `file` was made in, when it is still known.  The
+  // place the file was made from holds the entry of its prefix still when
+  // nothing has been cleared or reworked since: found without a search of
+  // the map by its name.
+  Directory* directory_of(const TempFile& file) {
+    if (file.maker == this && file.generation == generation_ && file.slot < directories_.size() &&
+        directories_[file.slot] != nullptr) {
+      return directories_[file.slot];
+    }
+    return directory_by_prefix(file);
+  }
+  // The same found by the file's prefix.
+  Directory* directory_by_prefix(const TempFile& file);
 };
 
 // One name, from a fresh look at the candidates.

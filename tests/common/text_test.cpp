@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +53,38 @@ TEST(Atol16, ReadsAsAtolAndKeepsTheLowSixteenBits) {
       {"123456789012345678901234567890", 2770},
   };
   for (const auto& c : cases) EXPECT_EQ(drell::atol16(c.text), c.value) << '"' << c.text << '"';
+}
+
+// atol16 as the C library's strtoll reads a text (white space, a sign,
+// digits), with the value taken modulo 65536 digit by digit so that no
+// text overflows.
+std::uint16_t atol16_by_steps(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  unsigned value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = (value * 10 + (text[i] - '0')) % 65536;
+  return static_cast<std::uint16_t>(negative ? (65536 - value) % 65536 : value);
+}
+
+// The first character decides some texts at once; every text gives what
+// the steps give, whatever byte it begins with.
+TEST(Atol16, EveryFirstByteReadsAsTheStepsRead) {
+  std::mt19937 rng(16);
+  const std::string tails[] = {"", "7", "12ab", " 5", "-3", "+9", "x", "65537"};
+  for (int first = 0; first < 256; ++first) {
+    for (const std::string& tail : tails) {
+      const std::string text = std::string(1, static_cast<char>(first)) + tail;
+      EXPECT_EQ(drell::atol16(text), atol16_by_steps(text)) << first << " " << tail;
+    }
+  }
+  const std::string alphabet(" \t+-0123456789aZ\x80\xff");
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(rng() % 8, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    EXPECT_EQ(drell::atol16(text), atol16_by_steps(text)) << '"' << text << '"';
+  }
 }
 
 TEST(CText, EndsAtTheFirstNul) {
