@@ -251,17 +251,21 @@ __attribute__((target("avx2"))) bool copy_plain_avx2(char* text, std::uint64_t* 
   }
   __m256i special = _mm256_setzero_si256();
   const __m256i lf = _mm256_set1_epi8('\n');
-  for (; at + 64 <= to; at += 64, in += 64) {
+  const std::size_t words = (to - at) / 64;
+  char* out = text + at;
+  std::uint64_t* word = bits + at / 64;
+#pragma GCC unroll 2
+  for (const std::uint64_t* end = word + words; word != end; ++word, in += 64, out += 64) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + at), low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + at + 32), high);
-    bits[at / 64] = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
-                    static_cast<std::uint64_t>(
-                        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
-                        << 32;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
+    *word = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
+                << 32;
     special = _mm256_or_si256(special, _mm256_or_si256(special_bytes(low), special_bytes(high)));
   }
+  at += words * 64;
   if (at < to) {
     std::memcpy(text + at, in, to - at);
     plain = mark_word_avx2(text, bits, at, to) && plain;
@@ -475,17 +479,15 @@ bool TextReader::next_line_slow(std::string_view& line, std::size_t limit) {
 // no further than start_, which the caller moves past `at` before it asks
 // again, so a pass looks at each word about once.
 std::size_t TextReader::line_start_of(std::size_t at, std::size_t limit) const {
-  std::size_t from = start_;
-  for (std::size_t word = at / 64 + 1; word-- > start_ / 64;) {
-    std::uint64_t bits = lf_bits_[word];
-    if (word == at / 64) bits &= (std::uint64_t{1} << (at % 64)) - 1;     // before `at`
-    if (word == start_ / 64) bits &= ~std::uint64_t{0} << (start_ % 64);  // from start_
-    if (bits != 0) {
-      from = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits));
-      break;
-    }
-  }
-  return from + (at - from) / limit * limit;
+  const std::size_t first_word = start_ / 64;
+  std::size_t word = at / 64;
+  std::uint64_t bits = lf_bits_[word] & ((std::uint64_t{1} << (at % 64)) - 1);  // before `at`
+  while (bits == 0 && word > first_word) bits = lf_bits_[--word];
+  if (word == first_word) bits &= ~std::uint64_t{0} << (start_ % 64);  // from start_
+  const std::size_t from = bits != 0 ? word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits)) : start_;
+  // Most lines are shorter than the limit: no division to cut them.
+  const std::size_t run = at - from;
+  return run < limit ? from : from + run / limit * limit;
 }
 
 // Passes over the line at start_ where its end lies in the text already
@@ -549,11 +551,14 @@ bool TextReader::next_lines_before(char first, std::string_view& lines, std::siz
   if (limit == 0) return false;
   for (;;) {
     if (start_ < end_ && text_[start_] == first) return false;
-    // The lines that end in the text translated end where the line that
-    // holds its end begins; the rest of that line is still to come.
-    const std::size_t whole = line_start_of(end_, limit);
-    if (whole > start_) {
-      const std::size_t stop = line_beginning(first, start_, whole, limit);
+    // A line in the text translated that begins with `first` ends the run
+    // where it begins.  Without one, the lines that end in the text end
+    // where the line that holds its end begins; the rest of that line is
+    // still to come.  (A line that begins with `first` at or after that
+    // place begins there: no other line begins in the last, unended one.)
+    std::size_t stop = line_beginning(first, start_, end_, limit);
+    if (stop == end_) stop = line_start_of(end_, limit);
+    if (stop > start_) {
       lines = std::string_view(text_ + start_, stop - start_);
       start_ = stop;
       return true;
