@@ -6,7 +6,10 @@
 // own names and of names it lacks, in turn.
 //
 // BM_search: the search of the bytes as read, in memory, at each width
-// (0 widest, 1 sixteen bytes, 2 a byte at a time).  BM_lookup: the whole
+// (0 widest, 1 sixteen bytes, 2 a byte at a time).  BM_memo: the search
+// remembered for bytes searched before, as most lookups of a run find it
+// (the bytes in a buffer of their own, compared with the memo's copy).
+// BM_lookup: the whole
 // lookup with its open, read and close of the file, against reading the map
 // line by line; with the user CPU per lookup (`user`).
 #include <benchmark/benchmark.h>
@@ -15,11 +18,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/news_map_sample.h"
 #include "tolvan/newsgroup_map.h"
+#include "tolvan/newsgroup_map_memo.h"
 #include "tolvan/newsgroup_map_scan.h"
 
 namespace {
@@ -73,6 +78,18 @@ void BM_search(benchmark::State& state) {
 BENCHMARK(BM_search)
     ->ArgNames({"bench0_dos1_unix2", "width"})
     ->ArgsProduct({{kBenchMap, kRealDos, kRealUnix}, {0, 1, 2}});
+
+void BM_memo(benchmark::State& state) {
+  const Map m = make_map(state.range(0));
+  const auto memo = std::make_unique<tolvan::MapMemo>();
+  const std::string bytes = m.bytes;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(memo->scan(bytes, m.names[next]));
+    next = next + 1 == m.names.size() ? 0 : next + 1;
+  }
+}
+BENCHMARK(BM_memo)->ArgName("bench0_dos1_unix2")->DenseRange(kBenchMap, kRealUnix);
 
 double user_seconds() {
   rusage use{};
