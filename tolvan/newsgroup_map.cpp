@@ -49,7 +49,7 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 std::string find_subtype(const std::string& path, std::string_view newsgroup) {
   static std::string name;  // built afresh in one buffer for every lookup
   name.assign(path).append("NEWS.LST");
-  static MapMemo memo;      // the scans of the run's map, by newsgroup
+  static constinit MapMemo memo;  // the scans of the run's map, by newsgroup (no heap)
   auto map = open_map(name, newsgroup);
   if (!map) return "NONE";
   // The first read, searched as it lies (or the search of the same bytes

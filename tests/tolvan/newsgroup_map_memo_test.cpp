@@ -276,6 +276,26 @@ class MemoLookups : public ::testing::Test {
   test_support::TempDir dir;
 };
 
+// A remembered entry whose subtype is too long is reported on every
+// lookup, and one left to the lines is read line by line every time.
+TEST_F(MemoLookups, EveryLookupPrintsAndReadsAsTheFirst) {
+  const std::string too_long = "Subtype TOOLONG8 has too many characters, must be no more than 7.\n";
+  write("TOOLONG8 misc.test\r\n" + std::string(300, 'x') + " misc.long\r\n" + numbered_map(3) +
+        "4 misc.later\r\n");
+  for (int round = 0; round < 3; ++round) {
+    for (const char* group : {"misc.test", "misc.later", "misc.long", "grp.2.x", "misc.none"}) {
+      expect_both(group);
+      std::string subtype;
+      const std::string out = test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group); });
+      if (std::string(group) == "misc.test") {
+        EXPECT_EQ(out, too_long);
+      } else if (std::string(group) == "misc.later") {
+        EXPECT_EQ(subtype, "4");
+      }
+    }
+  }
+}
+
 TEST_F(MemoLookups, AgreeWithTheLinesAsTheMapChanges) {
   std::mt19937 draw(1224);
   const std::string real = test_support::news_map_sample();
