@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "common/byte_area.h"
+
 namespace drell {
 namespace {
 
@@ -121,20 +123,18 @@ char* put_payload_texts(char* p, std::uint16_t main_type, std::string_view addre
                         std::string_view sender, std::string_view date) {
   // A copy of each part in place, rather than an append (and its room
   // check) per part and per terminator.
-  auto put = [&p](std::string_view part) {
-    if (!part.empty()) std::memcpy(p, part.data(), part.size());
-    p += part.size();
-  };
   if (has_addressing_text(main_type)) {
-    put(addressing);
+    p = put_bytes(p, addressing);
     *p++ = '\0';
   }
-  put(subject);
+  p = put_bytes(p, subject);
   *p++ = '\0';
-  put(sender);
-  put("\r\n");
-  put(date);
-  put("\r\n");
+  p = put_bytes(p, sender);
+  *p++ = '\r';
+  *p++ = '\n';
+  p = put_bytes(p, date);
+  *p++ = '\r';
+  *p++ = '\n';
   return p;
 }
 

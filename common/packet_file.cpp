@@ -89,31 +89,51 @@ void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, co
   k.foreign = false;
 }
 
-std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
-                                                  dos::FileCalls& calls) {
-  auto file = dos::AppendFile::open(name, calls);
-  if (!file) return nullptr;
-  const std::int64_t from = memory.unchecked_from(*file);
-  const std::int64_t size = file->size();
-  if (from < 0 || from == size) return file;
-  if (size < 0) fail(format("Could not read %s, exiting.\n", name.c_str()));
+namespace {
+
+// What an open of a packet file does once the file is open and locked:
+// the torn tail cut away.  A failure closes the file before the run stops.
+void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory& memory, dos::FileCalls& calls) {
+  const std::int64_t from = memory.unchecked_from(file);
+  const std::int64_t size = file.size();
+  if (from < 0 || from == size) return;
+  if (size < 0) {
+    file.abandon();
+    fail(format("Could not read %s, exiting.\n", name.c_str()));
+  }
 
   TailScan scan;
-  if (!walk_tail(*file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), calls, scan)) {
+  if (!walk_tail(file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), calls, scan)) {
     // Nothing was written: only closed, as it stands.
-    file->commit(false);
+    file.commit(false);
     fail(format("Could not read %s, exiting.\n", name.c_str()));
   }
   if (scan.torn) {
-    if (!file->cut_back(static_cast<std::int64_t>(scan.whole_end))) {
-      file->abandon();
+    if (!file.cut_back(static_cast<std::int64_t>(scan.whole_end))) {
+      file.abandon();
       fail(format("Could not write to %s, exiting.\n", name.c_str()));
     }
     dos::print(format("Cut back a partial packet at the end of %s.\n", name.c_str()));
   }
   const bool foreign = !scan.torn && scan.whole_end < static_cast<std::uint64_t>(size);
-  memory.checked(*file, scan.whole_end, scan.last_header_at, scan.last_header, foreign);
+  memory.checked(file, scan.whole_end, scan.last_header_at, scan.last_header, foreign);
+}
+
+}  // namespace
+
+std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
+                                                  dos::FileCalls& calls) {
+  auto file = dos::AppendFile::open(name, calls);
+  if (!file) return nullptr;
+  heal_tail(*file, name, memory, calls);
   return file;
+}
+
+bool open_packet_file_into(std::unique_ptr<dos::AppendFile>& file, const std::string& name,
+                           PacketFileMemory& memory, dos::FileCalls& calls) {
+  if (!dos::AppendFile::open_into(file, name, calls)) return false;
+  heal_tail(*file, name, memory, calls);
+  return true;
 }
 
 bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,

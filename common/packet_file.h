@@ -97,6 +97,13 @@ class PacketFileMemory {
 std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
                                                   dos::FileCalls& calls = dos::system_file_calls());
 
+// The same into `file`, reusing the closed AppendFile it holds (see
+// AppendFile::open_into): a run that appends packet after packet opens
+// them all into one.  False when the file cannot be opened.  A failure
+// after the open leaves `file` closed before the program stops.
+bool open_packet_file_into(std::unique_ptr<dos::AppendFile>& file, const std::string& name,
+                           PacketFileMemory& memory, dos::FileCalls& calls = dos::system_file_calls());
+
 // Writes the header, the payload texts and `body_size` bytes of body, read
 // from `body` at its position in blocks of at most `block` bytes.  True
 // when every byte was handed to the file; on a failed write or body read

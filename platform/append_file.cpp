@@ -79,25 +79,64 @@ void* AppendFile::operator new(std::size_t size) { return spare_storage.allocate
 
 void AppendFile::operator delete(void* storage) noexcept { spare_storage.release(storage); }
 
+namespace {
+
+// Opens `name` for appending and takes its lock: the descriptor, or -1.
+// `host` is set to the path it resolved to, `created` and `st` to what the
+// open found.
+int open_locked(std::string_view name, std::string& host, bool& created, struct stat& st) {
+  created = false;
+  int fd = on_resolved(name, host, [](const std::string& h) { return open_existing(h); });
+  if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
+  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
   // The host path is resolved into the text that the last file closed gave
   // back, which is long enough for it as a rule.
   std::string host;
   spare_host().lend(host);
   bool created = false;
-  int fd = on_resolved(name, host, [](const std::string& h) { return open_existing(h); });
-  if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
   struct stat st;
-  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    fd = -1;
-  }
+  const int fd = open_locked(name, host, created, st);
   if (fd < 0) {
     spare_host().take_back(host);
     return nullptr;
   }
   return std::unique_ptr<AppendFile>(
       new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
+}
+
+bool AppendFile::open_into(std::unique_ptr<AppendFile>& file, std::string_view name, FileCalls& calls) {
+  if (!file || file->fd_ >= 0 || &file->calls_ != &calls) {
+    // One still open is closed (and so unlocked) before the open: the
+    // same file's lock taken again would wait for it for ever.
+    file.reset();
+    file = open(name, calls);
+    return file != nullptr;
+  }
+  // The closed file is opened again as a new one would be: every field
+  // that open() sets is set, the host path resolved into the text that
+  // held the last one.
+  AppendFile& f = *file;
+  bool created = false;
+  struct stat st;
+  const int fd = open_locked(name, f.host_, created, st);
+  if (fd < 0) return false;
+  f.fd_ = fd;
+  f.created_ = created;
+  f.start_size_ = st.st_size;
+  f.size_ = st.st_size;
+  f.id_ = FileId{st.st_dev, st.st_ino};
+  f.ok_ = true;
+  f.buffer_.clear();
+  return true;
 }
 
 AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id,

@@ -44,6 +44,14 @@ class AppendFile final {
   // locked.
   static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
 
+  // The same into `file`: an AppendFile it holds that is closed (committed,
+  // abandoned, or handed over as a WrittenFile) is opened again in place,
+  // with the room of its texts, rather than a new one made; one that is
+  // still open is closed as its destructor closes it.  False when the file
+  // cannot be opened; `file` is then empty or holds a closed file.
+  static bool open_into(std::unique_ptr<AppendFile>& file, std::string_view name,
+                        FileCalls& calls = system_file_calls());
+
   // The storage of the last file closed is kept for the next one opened:
   // a run opens its packet files one after another, one for each packet,
   // and so allocates none of them.
@@ -65,6 +73,8 @@ class AppendFile final {
   FileId id() const { return id_; }
   // The open descriptor, for mapping the file (-1 once closed).
   int descriptor() const { return fd_; }
+  // Open: neither committed, abandoned nor handed over yet.
+  bool is_open() const { return fd_ >= 0; }
 
   // Reads exactly `size` bytes at `offset`; false on a read error or when
   // the file ends first.

@@ -83,13 +83,14 @@ void print_posting(drell::ByteArea& line, Subtype subtype, const std::string& gr
 // Opens the current packet file, moving on to the next number while the
 // file is full.  The size is measured under the file's lock, so the test
 // holds against concurrent writers, and after a torn tail was cut away.
-std::unique_ptr<dos::AppendFile> open_current_packet_file(const drell::gateway_rec& gateway,
-                                                          std::int16_t& pkt_num, PacketFileName& name,
-                                                          drell::PacketFileMemory& packet_files) {
+// Every packet file is opened into `local`, one AppendFile that a run
+// opens again for every packet.
+dos::AppendFile& open_current_packet_file(const drell::gateway_rec& gateway, std::int16_t& pkt_num,
+                                          PacketFileName& name, drell::PacketFileMemory& packet_files,
+                                          std::unique_ptr<dos::AppendFile>& local) {
   for (;;) {
-    auto local = drell::open_packet_file(name.of(gateway, pkt_num), packet_files);
-    if (!local) cannot_open(gateway);
-    if (local->size() <= kPacketFileFull) return local;
+    if (!drell::open_packet_file_into(local, name.of(gateway, pkt_num), packet_files)) cannot_open(gateway);
+    if (local->size() <= kPacketFileFull) return *local;
     // Full: the run moves on and never comes back to it, so what it knew
     // of the file goes, and the run's memory stays flat however many files
     // it fills.
@@ -114,6 +115,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     drell::ByteArea line, packet;
     std::string subtype_alpha;
     PacketFileName file_name;
+    std::unique_ptr<dos::AppendFile> local;  // closed between packets
   };
   static Kept kept;
   drell::ByteArea& line = kept.line;
@@ -147,7 +149,16 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       print_posting(line, std::string_view(subtype_alpha), group);
     }
 
-    auto local = open_current_packet_file(gateway, pkt_num, file_name, packet_files);
+    dos::AppendFile& file = open_current_packet_file(gateway, pkt_num, file_name, packet_files, kept.local);
+    // Whatever stops the run before the packet is committed leaves nothing
+    // of it in the file (as the file's destructor would).
+    struct CutBackUnlessDone {
+      dos::AppendFile& file;
+      ~CutBackUnlessDone() {
+        if (file.is_open()) file.abandon();
+      }
+    } guard{file};
+    dos::AppendFile* const local = &file;
     const std::string& name = file_name.last();
     const std::int64_t at = local->size();
 

@@ -22,15 +22,13 @@ std::string_view line(drell::ByteArea& area, std::string_view subtype, std::stri
   const std::size_t size = kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size();
   char* const start = area.room(size);
   char* p = start;
-  auto put = [&p](std::string_view part) {
-    if (!part.empty()) std::memcpy(p, part.data(), part.size());
-    p += part.size();
-  };
-  put(kOpening);
-  put(subtype);
-  put(kBetween);
-  put(group);
-  put(kClosing);
+  // The fixed parts by their known sizes, the others by put_bytes: no
+  // call for a part of the usual lengths.
+  std::memcpy(p, kOpening.data(), kOpening.size());
+  p = drell::put_bytes(p + kOpening.size(), subtype);
+  std::memcpy(p, kBetween.data(), kBetween.size());
+  p = drell::put_bytes(p + kBetween.size(), group);
+  std::memcpy(p, kClosing.data(), kClosing.size());
   return std::string_view(start, size);
 }
 

@@ -421,4 +421,65 @@ TEST(AppendFile, LastBytesWrittenInPlaceAsWhenBuffered) {
   }
 }
 
+// Files opened one after another into one AppendFile (the last one
+// committed, abandoned, handed over or failed to open) are opened as fresh
+// ones are: the same outcome, host path, size, creation and identity, the
+// same calls and the same bytes left; one still open is closed first, so
+// that its own lock never stands in the way.
+TEST(AppendFile, OpenedAgainInPlaceAsAFreshOpen) {
+  struct Step {
+    const char* name;
+    const char* last;  // "commit", "abandon", "unsynced", "fail", "open"
+  };
+  const Step steps[] = {{"NET/P1.NET", "commit"},   {"NET/P1.NET", "commit"},   {"net/p2.net", "abandon"},
+                        {"NET/P2.NET", "unsynced"}, {"NET/MISSING/P3.NET", ""}, {"NET", ""},
+                        {"NET/P1.NET", "fail"},     {"NET/P1.NET", "open"},     {"NET/P1.NET", "commit"},
+                        {"NET/P4.NET", "commit"}};
+  TempDir fresh_dir, reused_dir;
+  std::vector<std::string> seen[2];
+  for (int reused = 0; reused < 2; ++reused) {
+    const TempDir& dir = reused ? reused_dir : fresh_dir;
+    make_dirs(dir / "net");
+    write_file(dir / "net/P1.NET", "old");
+    RecordingCalls calls;
+    std::unique_ptr<dos::AppendFile> held;
+    std::vector<std::unique_ptr<dos::WrittenFile>> written;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + " " + step.last);
+      std::unique_ptr<dos::AppendFile> fresh;
+      const bool opened = reused ? dos::AppendFile::open_into(held, dir / step.name, calls)
+                                 : (fresh = dos::AppendFile::open(dir / step.name, calls)) != nullptr;
+      dos::AppendFile* f = reused ? held.get() : fresh.get();
+      std::string outcome = opened ? "opened" : "not opened";
+      if (opened) {
+        EXPECT_TRUE(f->is_open());
+        outcome += " " + f->host_path().substr(dir.path().size()) + " " + std::to_string(f->size()) +
+                   (f->created() ? " created" : "");
+        struct stat st;
+        ASSERT_EQ(::stat(f->host_path().c_str(), &st), 0);
+        EXPECT_EQ(f->id(), (dos::FileId{st.st_dev, st.st_ino}));
+        const std::string last = step.last;
+        calls.fail_write = last == "fail";
+        const bool wrote = f->write_last(std::string(step.name) + "\n");
+        if (last == "commit" || last == "fail") outcome += f->commit(false) && wrote ? " committed" : " failed";
+        if (last == "abandon") outcome += f->abandon() ? " abandoned" : " not abandoned";
+        if (last == "unsynced") written.push_back(f->commit_unsynced());
+        calls.fail_write = false;
+        if (last != "open") {
+          EXPECT_FALSE(f->is_open());
+        }
+        if (!reused && last == "open") fresh.reset();  // as the next open into `held` closes it
+      }
+      seen[reused].push_back(outcome);
+    }
+    for (auto& w : written) EXPECT_TRUE(w && w->sync());
+    seen[reused].push_back(read_file(dir / "net/P1.NET") + "|" + read_file(dir / "net/p2.net") + "|" +
+                           read_file(dir / "net/P4.NET"));
+    for (const std::string& c : calls.calls) seen[reused].push_back(c);
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[0][0], "opened net/P1.NET 3 committed");
+  EXPECT_EQ(seen[0][4], "not opened");
+}
+
 }  // namespace
