@@ -21,6 +21,7 @@
 
 #include "platform/ascii.h"
 #include "platform/internal/cpu_features.h"
+#include "platform/internal/lf_bits.h"
 #include "platform/text_reader.h"
 
 #if defined(__SSE2__)
@@ -70,12 +71,16 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t bits(__m256i
 // characters after the start of a piece that holds no LF.
 //
 // Most windows hold an LF and not the prefix's first byte.  No line that
-// begins in such a window begins with the prefix, and, for a limit of 64
-// or more, what the window leaves for the next is set by its last LF
+// begins in a stretch of such windows begins with the prefix, wherever
+// lines are cut in it, and, for a limit of 64 or more, what the stretch
+// leaves for the text after it is set by the last LF of its last window
 // alone: the next line begins after it, and is cut `limit` characters
 // on, past the window's end, whatever came before.  Such windows are
 // passed over, and the state is worked out from the last one's LF bits
-// when a window comes that is looked at byte by byte.
+// when a window comes that is looked at byte by byte.  (The windows
+// before the last of a stretch need hold no LF at all, for the same
+// reason: add_as_read_avx2 passes over four at a time where only the
+// last holds one.)
 class LineStartCount {
  public:
   // `prefix` holds no LF and is 1 to `limit` characters long.
@@ -122,8 +127,8 @@ class LineStartCount {
   bool one_lookup() const {
     const char first = prefix_[0];
     const auto low = static_cast<unsigned char>(first) & 15u;
-    return may_pass_ && static_cast<unsigned char>(first) < 0x80 && ascii::lower(first) == ascii::upper(first) &&
-           low != (kCr & 15) && low != (kCtrlZ & 15);
+    return may_pass_ && static_cast<unsigned char>(first) < 0x80 &&
+           ascii::lower(first) == ascii::upper(first) && low != (kCr & 15) && low != (kCtrlZ & 15);
   }
 
   // Adds the bytes from p as add() does, 64 at a time, up to the first 64
@@ -145,26 +150,33 @@ class LineStartCount {
     const Wide wide{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries)), _mm256_set1_epi8('\n'),
                     _mm256_set1_epi8(kCr), _mm256_set1_epi8(kCtrlZ), _mm256_set1_epi8(first)};
     const std::uint64_t from = pos_;
-    std::uint64_t passed = 0;  // as in add()
+    const char* passed = nullptr;  // the last window passed over, as in add(); its LF bits worked out again
     bool held = held_ != 0;
     std::size_t i = 0;
-    // Two windows at a time, most often both passed over together.
-    for (; i + 128 <= n; i += 128) {
+    constexpr std::size_t kBlock = 256;  // four windows
+    constexpr int kHalves = static_cast<int>(kBlock / 32);
+    // Four windows at a time, most often passed over together: none holds
+    // any of the three bytes, and the last holds an LF (see above).
+    for (; i + kBlock <= n; i += kBlock) {
       const char* q = p + i;
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64));
-      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96));
-      const __m256i any = _mm256_or_si256(_mm256_or_si256(wide.looked_up(a), wide.looked_up(b)),
-                                          _mm256_or_si256(wide.looked_up(c), wide.looked_up(d)));
-      const std::uint64_t lf_ab = bits(_mm256_cmpeq_epi8(a, wide.lf), _mm256_cmpeq_epi8(b, wide.lf));
-      const std::uint64_t lf_cd = bits(_mm256_cmpeq_epi8(c, wide.lf), _mm256_cmpeq_epi8(d, wide.lf));
-      if (_mm256_testz_si256(any, any) != 0 && lf_ab != 0 && lf_cd != 0 && !held) {
-        passed = lf_cd;
+      __m256i v[kHalves];
+      for (int k = 0; k < kHalves; ++k)
+        v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * k));
+      __m256i any = wide.looked_up(v[0]);
+      for (int k = 1; k < kHalves; ++k) any = _mm256_or_si256(any, wide.looked_up(v[k]));
+      const __m256i last_lf = _mm256_or_si256(_mm256_cmpeq_epi8(v[kHalves - 2], wide.lf),
+                                              _mm256_cmpeq_epi8(v[kHalves - 1], wide.lf));
+      if (_mm256_testz_si256(any, any) != 0 && _mm256_testz_si256(last_lf, last_lf) == 0 && !held) {
+        passed = q + kBlock - 64;
         continue;
       }
-      if (!step(q, from + i, a, b, lf_ab, wide, passed, held)) return done(from, i, passed);
-      if (!step(q + 64, from + i + 64, c, d, lf_cd, wide, passed, held)) return done(from, i + 64, passed);
+      for (int k = 0; k < kHalves / 2; ++k) {
+        const __m256i low = v[2 * k];
+        const __m256i high = v[2 * k + 1];
+        const std::size_t at = i + 64 * static_cast<std::size_t>(k);
+        const std::uint64_t lf = bits(_mm256_cmpeq_epi8(low, wide.lf), _mm256_cmpeq_epi8(high, wide.lf));
+        if (!step(p + at, from + at, low, high, lf, wide, passed, held)) return done(from, at, passed);
+      }
     }
     for (; i + 64 <= n; i += 64) {
       const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -193,30 +205,31 @@ class LineStartCount {
   // halves and its LF bits: passed over, or looked at byte by byte; false,
   // with the window left, where it holds a CR or a Ctrl-Z.
   __attribute__((target("avx2"), always_inline)) bool step(const char* p, std::uint64_t at, __m256i low,
-                                                            __m256i high, std::uint64_t lf, const Wide& wide,
-                                                            std::uint64_t& passed, bool& held) {
+                                                           __m256i high, std::uint64_t lf, const Wide& wide,
+                                                           const char*& passed, bool& held) {
     const __m256i any = _mm256_or_si256(wide.looked_up(low), wide.looked_up(high));
     std::uint64_t firsts = 0;
     if (_mm256_testz_si256(any, any) == 0) {
-      const __m256i special =
-          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, wide.cr), _mm256_cmpeq_epi8(low, wide.ctrl_z)),
-                          _mm256_or_si256(_mm256_cmpeq_epi8(high, wide.cr), _mm256_cmpeq_epi8(high, wide.ctrl_z)));
+      const __m256i special = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(low, wide.cr), _mm256_cmpeq_epi8(low, wide.ctrl_z)),
+          _mm256_or_si256(_mm256_cmpeq_epi8(high, wide.cr), _mm256_cmpeq_epi8(high, wide.ctrl_z)));
       if (_mm256_testz_si256(special, special) == 0) return false;
       firsts = bits(_mm256_cmpeq_epi8(low, wide.first), _mm256_cmpeq_epi8(high, wide.first));
     } else if (lf != 0 && !held) {
-      passed = lf;
+      passed = p;
       return true;
     }
-    if (passed != 0) catch_up(at, passed);
-    passed = 0;
+    if (passed != nullptr) catch_up(at, lf_bits_avx2(passed));
+    passed = nullptr;
     window(p, 64, lf, firsts);
     held = held_ != 0;
     return true;
   }
 
   // The bytes added by add_as_read_avx2, `added` from `from` on.
-  std::size_t done(std::uint64_t from, std::size_t added, std::uint64_t passed) {
-    if (passed != 0) catch_up(from + added, passed);
+  __attribute__((target("avx2"))) std::size_t done(std::uint64_t from, std::size_t added,
+                                                   const char* passed) {
+    if (passed != nullptr) catch_up(from + added, lf_bits_avx2(passed));
     return added;
   }
 #endif
@@ -290,7 +303,8 @@ class LineStartCount {
   // which begins with no prefix).
   void cuts(const char* p, std::size_t n, std::uint64_t lf) {
     for (;;) {
-      const std::uint64_t next_lf = lf != 0 ? pos_ + static_cast<std::uint64_t>(std::countr_zero(lf)) : UINT64_MAX;
+      const std::uint64_t next_lf =
+          lf != 0 ? pos_ + static_cast<std::uint64_t>(std::countr_zero(lf)) : UINT64_MAX;
       if (next_lf < cut_) {
         cut_ = next_lf + 1 + limit_;
         lf &= lf - 1;
@@ -306,11 +320,11 @@ class LineStartCount {
   std::string_view prefix_;
   std::optional<ascii::Prefix> words_;  // the prefix compared by words, where it has 4 to 16 bytes
   std::size_t limit_;
-  bool may_pass_;            // windows may be passed over (a limit of 64 or more)
-  std::uint64_t pos_ = 0;    // the offset in the text of the next byte looked at
-  std::uint64_t cut_;        // where the piece begun last is cut, unless an LF comes first
-  bool line_start_ = true;   // the next byte looked at begins a line after an LF (or the text)
-  std::size_t held_ = 0;     // the bytes of the prefix that a line begun at the end of the last window holds
+  bool may_pass_;           // windows may be passed over (a limit of 64 or more)
+  std::uint64_t pos_ = 0;   // the offset in the text of the next byte looked at
+  std::uint64_t cut_;       // where the piece begun last is cut, unless an LF comes first
+  bool line_start_ = true;  // the next byte looked at begins a line after an LF (or the text)
+  std::size_t held_ = 0;    // the bytes of the prefix that a line begun at the end of the last window holds
   std::size_t count_ = 0;
 };
 

@@ -570,7 +570,8 @@ TEST(TextReader, CountsTheLinesBeginningWithAPrefixAsItReadsThem) {
       {"lf just past the limit", std::string(126, 'x') + "\n#! rnews\n", 126, 1},
       {"after a dropped cr", "x\n\r#! rnews\n", 126, 1},
       {"a cr inside", "x\n#!\r rnews\r\n#! r\r\rnews\n", 126, 2},
-      {"a cr in the piece count", std::string(100, 'x') + "\r\r" + std::string(26, 'x') + "#! rnews\n", 126, 1},
+      {"a cr in the piece count", std::string(100, 'x') + "\r\r" + std::string(26, 'x') + "#! rnews\n", 126,
+       1},
       {"up to a ctrl-z", "#! rnews\n#! rn\x1a" "ews\n#! rnews\n", 126, 1},
       {"nul kept", std::string("#! rnews\0\n#\0! rnews\n", 20), 126, 1},
       {"across a read", block_end + "\n#! rnews\n", 126, 1},
@@ -708,8 +709,8 @@ TEST(TextReader, ReadsPiecesAsReadAndPiecesTranslatedAlike) {
     SCOPED_TRACE(seed);
     const std::string bytes = sparse_text(rng, seed % 3 == 0 ? 300000 : 20000 + seed * 997, seed % 4 == 1);
     write_file(dir / "F.TXT", bytes);
-    for (std::size_t limit : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{126}, std::size_t{255},
-                              std::size_t{5000}}) {
+    const std::size_t limits[] = {1, 63, 64, 126, 255, 5000};
+    for (std::size_t limit : limits) {
       SCOPED_TRACE(limit);
       auto fixed = [&] { return limit; };
       const Lines want = reference_lines(bytes, fixed);
