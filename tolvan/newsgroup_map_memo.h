@@ -7,9 +7,9 @@
 // where those bytes are the ones it was worked out from.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <string_view>
 
 #include "tolvan/newsgroup_map_scan.h"
@@ -44,12 +44,12 @@ class MapMemo {
  private:
   // One scan worked out from the copy, its subtype and extent as offsets.
   struct Entry {
-    std::uint32_t hash;  // the low bits of the name's hash
+    std::uint32_t hash;     // the low bits of the name's hash
     std::uint32_t name_at;  // in names_
     std::uint32_t name_size;
     std::uint32_t subtype_at;  // found: the subtype
     std::uint32_t subtype_size;
-    std::uint32_t resume;  // not found: where the lines are read from
+    std::uint32_t resume;      // not found: where the lines are read from
     std::uint32_t decided_by;  // found: the bytes before this offset decide it; 0 not found
   };
   std::uint16_t* slot_of(std::size_t hash, std::string_view newsgroup);
@@ -65,7 +65,7 @@ class MapMemo {
   std::array<Entry, kMaxNames> entries_{};  // in the order remembered
   std::size_t count_ = 0;
   std::array<std::uint16_t, kSlots> slots_{};  // by hash: 0 empty, else an index into entries_ plus one
-  std::array<char, kMaxNameBytes> names_{};  // the names of the entries, one after another
+  std::array<char, kMaxNameBytes> names_{};    // the names of the entries, one after another
   std::size_t names_size_ = 0;
 };
 

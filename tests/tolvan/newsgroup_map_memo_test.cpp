@@ -104,10 +104,13 @@ const EditCase kEdits[] = {
     {"grown by the entry looked for", "grp.77", [](std::string m) { return m + "5 grp.77\r\n"; }},
     {"shrunk by a byte", "grp.77", [](std::string m) { return m.substr(0, m.size() - 1); }},
     {"emptied", "grp.7.x", [](std::string) { return std::string(); }},
-    {"a Ctrl-Z before the entry", "grp.7.x", [](std::string m) { return m.insert(entry_line(m) - 2, "\x1a"); }},
-    {"a stray CR in the entry's line", "grp.7.x", [](std::string m) { return m.insert(entry_line(m) + 1, "\r"); }},
+    {"a Ctrl-Z before the entry", "grp.7.x",
+     [](std::string m) { return m.insert(entry_line(m) - 2, "\x1a"); }},
+    {"a stray CR in the entry's line", "grp.7.x",
+     [](std::string m) { return m.insert(entry_line(m) + 1, "\r"); }},
     {"a stray CR after the entry", "grp.7.x", [](std::string m) { return m.insert(entry_end(m) + 2, "\r"); }},
-    {"the subtype made too long", "grp.7.x", [](std::string m) { return m.insert(entry_line(m), "1234567"); }},
+    {"the subtype made too long", "grp.7.x",
+     [](std::string m) { return m.insert(entry_line(m), "1234567"); }},
     {"the entry's line made longer than a read", "grp.7.x",
      [](std::string m) { return m.insert(entry_line(m), std::string(300, 'L')); }},
     {"a line longer than a read before the entry", "grp.7.x",
@@ -157,8 +160,8 @@ TEST(MapMemo, ForgetsPastItsLimit) {
   expect_fresh(memo, map, "grp.7.x");
   // Bytes up to the longest it keeps are remembered, longer ones scanned
   // afresh; either way, edited at their end, the answer follows them.
-  for (std::size_t size : {tolvan::MapMemo::kMaxBytes - 1, tolvan::MapMemo::kMaxBytes,
-                           tolvan::MapMemo::kMaxBytes + 1}) {
+  for (std::size_t size :
+       {tolvan::MapMemo::kMaxBytes - 1, tolvan::MapMemo::kMaxBytes, tolvan::MapMemo::kMaxBytes + 1}) {
     SCOPED_TRACE(size);
     std::string big = map;
     big.resize(size, ';');
@@ -221,7 +224,10 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
         map = edited(draw, map, near);
         break;
       case 4:
-        map.append(std::to_string(draw() % 100)).append(" grp.").append(std::to_string(draw() % 30)).append("\r\n");
+        map.append(std::to_string(draw() % 100))
+            .append(" grp.")
+            .append(std::to_string(draw() % 30))
+            .append("\r\n");
         break;
       case 5:
         map.resize(map.size() - std::min<std::size_t>(map.size(), draw() % 200));
@@ -242,7 +248,8 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
     if (scan.found) {
       last = group;
       // Near the entry's start, or the end of what decided it.
-      near = draw() % 2 == 0 ? static_cast<std::size_t>(scan.subtype.data() - map.data()) : scan.decided_by - 1;
+      near =
+          draw() % 2 == 0 ? static_cast<std::size_t>(scan.subtype.data() - map.data()) : scan.decided_by - 1;
     }
     if (HasFailure()) {
       ADD_FAILURE() << "step " << step;
@@ -269,7 +276,8 @@ class MemoLookups : public ::testing::Test {
   void expect_both(const std::string& group) {
     Lookup fast, lines;
     fast.out = test_support::printed([&] { fast.subtype = tolvan::find_subtype(dir.path(), group); });
-    lines.out = test_support::printed([&] { lines.subtype = tolvan::find_subtype_by_lines(dir.path(), group); });
+    lines.out =
+        test_support::printed([&] { lines.subtype = tolvan::find_subtype_by_lines(dir.path(), group); });
     EXPECT_EQ(fast, lines) << "newsgroup " << group;
   }
   void write(const std::string& map) { test_support::write_file(dir / "NEWS.LST", map); }
@@ -286,7 +294,8 @@ TEST_F(MemoLookups, EveryLookupPrintsAndReadsAsTheFirst) {
     for (const char* group : {"misc.test", "misc.later", "misc.long", "grp.2.x", "misc.none"}) {
       expect_both(group);
       std::string subtype;
-      const std::string out = test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group); });
+      const std::string out =
+          test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group); });
       if (std::string(group) == "misc.test") {
         EXPECT_EQ(out, too_long);
       } else if (std::string(group) == "misc.later") {
