@@ -71,6 +71,7 @@ class TextReader {
   // `prefix` (ignoring the case of ASCII letters), as next_line with
   // `limit` would read them one by one; the reader is at the end after it.
   // The lines are not handed out: most of the text is looked at as read.
+  // 0, with nothing read, for a limit of 0 (as next_line_beginning).
   std::size_t count_lines_beginning(std::string_view prefix, std::size_t limit);
   // The line, the last one handed out (or the run of lines), holds no NUL
   // byte.  False only where it may: the text it was taken from held one.

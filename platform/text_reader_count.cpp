@@ -343,6 +343,9 @@ std::size_t TextReader::count_by_lines(std::string_view prefix, std::size_t limi
 }
 
 std::size_t TextReader::count_lines_beginning(std::string_view prefix, std::size_t limit) {
+  // A limit of 0 gives empty lines without end, none of which begins with
+  // anything: the lines read one by one would never be done.
+  if (limit == 0) return 0;
   if (prefix.empty() || prefix.size() > limit || prefix.find('\n') != std::string_view::npos) {
     return count_by_lines(prefix, limit);
   }

@@ -591,6 +591,13 @@ TEST(TextReader, CountsTheLinesBeginningWithAPrefixAsItReadsThem) {
     ASSERT_EQ(reference_count(c.bytes, prefix, c.limit), c.count);
     EXPECT_EQ(counted(dir / "F.TXT", prefix, c.limit), c.count);
   }
+  // A limit of 0 gives no line that begins with anything, and ends.
+  write_file(dir / "F.TXT", "#! rnews\n");
+  auto in = dos::TextReader::open(dir / "F.TXT");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->count_lines_beginning("#! rnews", 0), 0u);
+  EXPECT_EQ(in->count_lines_beginning("", 0), 0u);
+  EXPECT_EQ(in->count_lines_beginning("", 126), 1u);
 }
 
 // Text for the count: the prefixes counted, in either case, with CRs put
