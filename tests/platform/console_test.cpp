@@ -64,7 +64,7 @@ TEST(Print, WrittenWhenTheLibraryWouldWriteIt) {
       {_IOFBF, "held\n", "held too\n", ""},
       {_IOLBF, "a line\n", "another\n", "a line\nanother\n"},
       {_IOLBF, "no line end", " yet", ""},
-      {_IOLBF, "part of a line", " and its end\n", "part of a line and its end\n"},  // past the room's end
+      {_IOLBF, "part of a line", " and its end\n", "part of a line and its end\n"},
       {_IONBF, "at once", " and again", "at once and again"},
   };
   for (const Case& c : cases) {
