@@ -33,6 +33,17 @@ bool starts_article(std::string_view line) {
 // its LF (drell::is_blank_line; a read holds no CR to begin with).
 bool opens_body(std::string_view line) { return !line.empty() && line[0] == '\n'; }
 
+// The line begins with the first letter of a header name that sets a
+// value (From:, Subject:, Date:, Newsgroups:), in either case; most header
+// lines do not, and need no more than this test.  With its 0x20 bit set a
+// byte equals a lower-case letter only where it is that letter in either
+// case.
+bool may_set_a_value(std::string_view line) {
+  if (line.empty()) return false;
+  const char c = static_cast<char>(line[0] | 0x20);
+  return c == 'f' || c == 's' || c == 'd' || c == 'n';
+}
+
 // A part of a read without its line end.  A read holds no CR (text mode
 // drops them all) and an LF only as its last character, so this is the
 // cut at the first CR or LF that drell::cut_line_end makes, without a
@@ -150,7 +161,7 @@ bool parse_batch(dos::TextReader& batch, ArticleHeader& header, ArticleSink& sin
   while (batch.next_line(raw, kBatchLineLimit)) {
     std::string_view line = c_line(batch, raw);
     if (!opens_body(line)) {
-      apply_header_line(line, header);
+      if (may_set_a_value(line)) apply_header_line(line, header);
       continue;
     }
     sink.begin_body();
