@@ -178,28 +178,12 @@ __attribute__((target("avx2"))) void mark_words_avx2(const char* text, std::uint
 // A value that no byte below 0x80 with low four bits n equals.
 constexpr char unlike(int n) { return static_cast<char>(0x80 | n); }
 
-// The 64 bytes from p hold a CR, a Ctrl-Z or a NUL.  Each byte is looked
-// up by its low four bits in a table that holds the one of the three with
-// those bits (they differ in them), and a value that no byte with those
-// bits equals where none has them; a byte is one of the three exactly when
-// it equals what it looks up.  A byte with its top bit set looks up 0,
-// which it is not.
-__attribute__((target("avx2"))) bool special_in_64(const char* p) {
-  const __m256i table = _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
-                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
-                                         unlike(14), unlike(15),  //
-                                         0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
-                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
-                                         unlike(14), unlike(15));
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i a = _mm256_cmpeq_epi8(low, _mm256_shuffle_epi8(table, low));
-  const __m256i b = _mm256_cmpeq_epi8(high, _mm256_shuffle_epi8(table, high));
-  const __m256i any = _mm256_or_si256(a, b);
-  return _mm256_testz_si256(any, any) == 0;
-}
-
-// Where the 32 bytes are CR, Ctrl-Z or NUL, by the lookup of special_in_64.
+// Where the 32 bytes are CR, Ctrl-Z or NUL.  Each byte is looked up by its
+// low four bits in a table that holds the one of the three with those bits
+// (they differ in them), and a value that no byte with those bits equals
+// where none has them; a byte is one of the three exactly when it equals
+// what it looks up.  A byte with its top bit set looks up 0, which it is
+// not.
 __attribute__((target("avx2"), always_inline)) inline __m256i special_bytes(__m256i bytes) {
   const __m256i table = _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
                                          unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
@@ -208,6 +192,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i special_bytes(__m2
                                          unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
                                          unlike(14), unlike(15));
   return _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(table, bytes));
+}
+
+// The 64 bytes from p hold a CR, a Ctrl-Z or a NUL.
+__attribute__((target("avx2"))) bool special_in_64(const char* p) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i any = _mm256_or_si256(special_bytes(low), special_bytes(high));
+  return _mm256_testz_si256(any, any) == 0;
 }
 
 // The LF bits of the word of text that holds `from`, worked out whole;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/map_lookup.h"
 #include "tests/support/news_map_sample.h"
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
@@ -258,27 +259,14 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
   }
 }
 
-struct Lookup {
-  std::string subtype;
-  std::string out;
-  bool operator==(const Lookup&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Lookup& l) {
-  return os << "subtype \"" << l.subtype << "\", printed \"" << l.out << "\"";
-}
-
 // Through the file: a run of lookups by find_subtype (which remembers its
 // scans for the run) with the map written anew between some of them, each
 // against the lookup line by line on the same file.
 class MemoLookups : public ::testing::Test {
  protected:
   void expect_both(const std::string& group) {
-    Lookup fast, lines;
-    fast.out = test_support::printed([&] { fast.subtype = tolvan::find_subtype(dir.path(), group); });
-    lines.out =
-        test_support::printed([&] { lines.subtype = tolvan::find_subtype_by_lines(dir.path(), group); });
-    EXPECT_EQ(fast, lines) << "newsgroup " << group;
+    EXPECT_EQ(test_support::lookup(dir.path(), group), test_support::lookup_by_lines(dir.path(), group))
+        << "newsgroup " << group;
   }
   void write(const std::string& map) { test_support::write_file(dir / "NEWS.LST", map); }
   test_support::TempDir dir;

@@ -13,34 +13,19 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "tests/support/map_lookup.h"
 #include "tests/support/news_map_sample.h"
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
 
 namespace {
 
-struct Lookup {
-  std::string subtype;
-  std::string out;
-  bool operator==(const Lookup&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Lookup& l) {
-  return os << "subtype \"" << l.subtype << "\", printed \"" << l.out << "\"";
-}
+using test_support::Lookup;
 
 class MapScanTest : public ::testing::Test {
  protected:
-  Lookup fast(const std::string& group) {
-    Lookup l;
-    l.out = test_support::printed([&] { l.subtype = tolvan::find_subtype(dir.path(), group); });
-    return l;
-  }
-  Lookup by_lines(const std::string& group) {
-    Lookup l;
-    l.out = test_support::printed([&] { l.subtype = tolvan::find_subtype_by_lines(dir.path(), group); });
-    return l;
-  }
+  Lookup fast(const std::string& group) { return test_support::lookup(dir.path(), group); }
+  Lookup by_lines(const std::string& group) { return test_support::lookup_by_lines(dir.path(), group); }
   // Both lookups on `map`; they must agree.
   Lookup both(const std::string& map, const std::string& group) {
     test_support::write_file(dir / "NEWS.LST", map);
