@@ -287,22 +287,6 @@ bool plain_text(const char* p, std::size_t n) {
          std::memchr(p, '\0', n) == nullptr;
 }
 
-// Bit i set where p[i] is an LF, for the 64 bytes from p.
-std::uint64_t lf_word(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto lfs_at = [&](int i) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))));
-  };
-  return lfs_at(0) | lfs_at(16) << 16 | lfs_at(32) << 32 | lfs_at(48) << 48;
-#else
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-  return bits;
-#endif
-}
-
 }  // namespace
 
 // Reads the next block of raw bytes, once the last one is used up.
@@ -364,7 +348,7 @@ void TextReader::mark_lfs(std::size_t from, std::size_t to) {
 #if defined(DRELL_TEXT_AVX2)
   if (have_avx2()) return mark_words_avx2(text_, lf_bits_, from / 64, words_for(to));
 #endif
-  for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = lf_word(text_ + word * 64);
+  for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = byte_bits(text_ + word * 64, '\n');
 }
 
 // The `piece` bytes read from raw_at_ on, as text, written to `out` (which

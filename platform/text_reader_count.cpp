@@ -37,22 +37,6 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
 
-// Bit i set where p[i] is `c`, for the 64 bytes from p.
-std::uint64_t byte_bits(const char* p, char c) {
-#if defined(__SSE2__)
-  const __m128i want = _mm_set1_epi8(c);
-  auto bits_at = [&](int i) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, want))));
-  };
-  return bits_at(0) | bits_at(16) << 16 | bits_at(32) << 32 | bits_at(48) << 48;
-#else
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(p[i] == c) << i;
-  return bits;
-#endif
-}
-
 #if defined(DRELL_HAVE_AVX2_TARGET)
 // A value that no byte below 0x80 with low four bits n equals.
 constexpr char unlike(int n) { return static_cast<char>(0x80 | n); }
