@@ -25,7 +25,8 @@ std::string packet_name(long i) {
 struct PacketDirectory {
   explicit PacketDirectory(int files) : files(files) {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dos-entry-bench-XXXXXX";
+    std::string templ =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dos-entry-bench-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     dir = templ + "/";
     for (int i = 1; i <= files; ++i) {

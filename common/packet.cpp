@@ -115,12 +115,12 @@ void append_payload_texts(std::string& out, std::uint16_t main_type, std::string
 
 std::size_t payload_texts_size(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
                                std::string_view sender, std::string_view date) {
-  return (has_addressing_text(main_type) ? addressing.size() + 1 : 0) + subject.size() + 1 + sender.size() + 2 +
-         date.size() + 2;
+  return (has_addressing_text(main_type) ? addressing.size() + 1 : 0) + subject.size() + 1 + sender.size() +
+         2 + date.size() + 2;
 }
 
-char* put_payload_texts(char* p, std::uint16_t main_type, std::string_view addressing, std::string_view subject,
-                        std::string_view sender, std::string_view date) {
+char* put_payload_texts(char* p, std::uint16_t main_type, std::string_view addressing,
+                        std::string_view subject, std::string_view sender, std::string_view date) {
   // A copy of each part in place, rather than an append (and its room
   // check) per part and per terminator.
   if (has_addressing_text(main_type)) {

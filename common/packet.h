@@ -94,7 +94,7 @@ std::size_t payload_texts_size(std::uint16_t main_type, std::string_view address
                                std::string_view sender, std::string_view date);
 // The same bytes written at `out`, which has room for them; the end of
 // what was written.
-char* put_payload_texts(char* out, std::uint16_t main_type, std::string_view addressing, std::string_view subject,
-                        std::string_view sender, std::string_view date);
+char* put_payload_texts(char* out, std::uint16_t main_type, std::string_view addressing,
+                        std::string_view subject, std::string_view sender, std::string_view date);
 
 }  // namespace drell

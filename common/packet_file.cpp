@@ -93,7 +93,8 @@ namespace {
 
 // What an open of a packet file does once the file is open and locked:
 // the torn tail cut away.  A failure closes the file before the run stops.
-void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory& memory, dos::FileCalls& calls) {
+void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory& memory,
+               dos::FileCalls& calls) {
   const std::int64_t from = memory.unchecked_from(file);
   const std::int64_t size = file.size();
   if (from < 0 || from == size) return;

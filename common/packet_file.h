@@ -28,7 +28,9 @@ class PacketFileMemory {
   // was written last: that points into the map it came from.
   PacketFileMemory() = default;
   PacketFileMemory(const PacketFileMemory& other) : files_(other.files_) {}
-  PacketFileMemory(PacketFileMemory&& other) noexcept : files_(std::move(other.files_)) { other.last_ = nullptr; }
+  PacketFileMemory(PacketFileMemory&& other) noexcept : files_(std::move(other.files_)) {
+    other.last_ = nullptr;
+  }
   PacketFileMemory& operator=(const PacketFileMemory& other) {
     files_ = other.files_;
     last_ = nullptr;

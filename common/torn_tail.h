@@ -33,9 +33,9 @@ namespace drell {
 bool plausible_header_start(const char* bytes, std::size_t size);
 
 struct TailScan {
-  std::uint64_t whole_end = 0;       // where the run of whole plausible packets ends
-  std::int64_t last_header_at = -1;  // where the last packet of the run starts; -1: none
-  bool torn = false;                 // the bytes from whole_end on are a torn packet
+  std::uint64_t whole_end = 0;                  // where the run of whole plausible packets ends
+  std::int64_t last_header_at = -1;             // where the last packet of the run starts; -1: none
+  bool torn = false;                            // the bytes from whole_end on are a torn packet
   std::array<char, kHeaderSize> last_header{};  // its header's bytes, when last_header_at >= 0
 };
 

@@ -4,11 +4,10 @@
 // The input's first byte picks the read limit (mostly the readers' own
 // 126, 254 or 255), the next two how far before a block end (a piece end,
 // for a limit below 126) the rest of the input starts; the file is a
-// filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file in
-// text mode (see check_text_reads); the lines that begin with the input's
-// fourth byte, passed to directly, are the same reads, and so are the
-// lines handed out in runs up to each of those; and the count of the
-// lines that begin with "#! rnews", or with the fourth byte.
+// filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file
+// in text mode (see check_text_reads); the lines that begin with the input's fourth byte, passed to directly,
+// are the same reads, and so are the lines handed out in runs up to each of those; and the count of the lines
+// that begin with "#! rnews", or with the fourth byte.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -48,10 +48,10 @@ std::size_t next_recent = 0;
 // of a search for its last slash and its directory.  A run alternates
 // between a few names (NEWS.LST and the current packet file).
 struct RecentName {
-  std::string name;                               // as given
-  std::string host;                               // the host path it came to
+  std::string name;                              // as given
+  std::string host;                              // the host path it came to
   std::string_view::size_type component_at = 0;  // where its last component begins
-  const std::string* host_dir = nullptr;          // its directory's entry of the cache; nullptr: unused
+  const std::string* host_dir = nullptr;         // its directory's entry of the cache; nullptr: unused
 };
 constexpr std::size_t kRecentNames = 2;
 RecentName recent_names[kRecentNames];
@@ -123,12 +123,12 @@ std::string::size_type last_slash(const std::string& s) {
 std::string_view::size_type last_slash_of(std::string_view s) {
 #if defined(__GLIBC__)
   const void* at = s.empty() ? nullptr : ::memrchr(s.data(), '/', s.size());
-  return at == nullptr ? std::string_view::npos : static_cast<std::string_view::size_type>(static_cast<const char*>(at) - s.data());
+  return at == nullptr ? std::string_view::npos
+                       : static_cast<std::string_view::size_type>(static_cast<const char*>(at) - s.data());
 #else
   return s.rfind('/');
 #endif
 }
-
 
 // Resolves a directory part ("" or a text ending in '/').  A part that does
 // not exist as spelled is resolved from its deepest remembered (or

@@ -27,9 +27,8 @@ namespace dos {
 // copies nor owns it, so passing a lambda costs no allocation.
 class PathCall {
  public:
-  template <typename F,
-            typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, PathCall> &&
-                                        std::is_invocable_r_v<int, F&, const std::string&>>>
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, PathCall> &&
+                                                    std::is_invocable_r_v<int, F&, const std::string&>>>
   PathCall(F&& f)  // NOLINT: converts from any callable, as std::function does
       : object_(const_cast<void*>(static_cast<const void*>(&f))),
         call_([](void* o, const std::string& host) -> int {

@@ -43,7 +43,8 @@ std::unique_ptr<char[]> new_text(std::size_t capacity) {
 }
 
 int open_for_reading(std::string_view name, std::string& host) {
-  return on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  return on_resolved(name, host,
+                     [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ std::unique_ptr<TextReader> TextReader::standard_input() {
   return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false, nullptr));
 }
 
-TextReader::TextReader(int fd, bool owned, Storage* storage) : buffers_(storage != nullptr ? *storage : own_) {
+TextReader::TextReader(int fd, bool owned, Storage* storage)
+    : buffers_(storage != nullptr ? *storage : own_) {
   if (!buffers_.block) buffers_.block.reset(new char[kChunk]);
   if (!buffers_.text) {
     buffers_.capacity = kFirstCapacity;
@@ -171,7 +173,7 @@ std::size_t copy_without_cr(char* out, const char* p, std::size_t n) {
 #if defined(DRELL_TEXT_AVX2)
 // The code for AVX2 is built for it alone and chosen when the run starts.
 __attribute__((target("avx2"))) void mark_words_avx2(const char* text, std::uint64_t* bits, std::size_t word,
-                                                      std::size_t end) {
+                                                     std::size_t end) {
   for (; word < end; ++word) bits[word] = lf_bits_avx2(text + word * 64);
 }
 
@@ -185,12 +187,11 @@ constexpr char unlike(int n) { return static_cast<char>(0x80 | n); }
 // what it looks up.  A byte with its top bit set looks up 0, which it is
 // not.
 __attribute__((target("avx2"), always_inline)) inline __m256i special_bytes(__m256i bytes) {
-  const __m256i table = _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
-                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
-                                         unlike(14), unlike(15),  //
-                                         0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6),
-                                         unlike(7), unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr,
-                                         unlike(14), unlike(15));
+  const __m256i table =
+      _mm256_setr_epi8(0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6), unlike(7),
+                       unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr, unlike(14), unlike(15),  //
+                       0, unlike(1), unlike(2), unlike(3), unlike(4), unlike(5), unlike(6), unlike(7),
+                       unlike(8), unlike(9), kCtrlZ, unlike(11), unlike(12), kCr, unlike(14), unlike(15));
   return _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(table, bytes));
 }
 
@@ -212,9 +213,9 @@ __attribute__((target("avx2"))) bool mark_word_avx2(const char* text, std::uint6
   bits[word] = lf_bits_avx2(p);
   const __m256i low = special_bytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   const __m256i high = special_bytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
-  const std::uint64_t special = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
-                                    << 32;
+  const std::uint64_t special =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
   const std::size_t lo = from % 64;
   const std::size_t hi = to - word * 64;  // 1 to 64
   const std::uint64_t in_range = (~std::uint64_t{0} >> (64 - hi)) & (~std::uint64_t{0} << lo);
@@ -253,7 +254,8 @@ __attribute__((target("avx2"))) bool copy_plain_avx2(char* text, std::uint64_t* 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), high);
     *word = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf))) |
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
+            static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf))))
                 << 32;
     special = _mm256_or_si256(special, _mm256_or_si256(special_bytes(low), special_bytes(high)));
   }
@@ -348,7 +350,8 @@ void TextReader::mark_lfs(std::size_t from, std::size_t to) {
 #if defined(DRELL_TEXT_AVX2)
   if (have_avx2()) return mark_words_avx2(text_, lf_bits_, from / 64, words_for(to));
 #endif
-  for (std::size_t word = from / 64; word * 64 < to; ++word) lf_bits_[word] = byte_bits(text_ + word * 64, '\n');
+  for (std::size_t word = from / 64; word * 64 < to; ++word)
+    lf_bits_[word] = byte_bits(text_ + word * 64, '\n');
 }
 
 // The `piece` bytes read from raw_at_ on, as text, written to `out` (which
@@ -460,7 +463,8 @@ std::size_t TextReader::line_start_of(std::size_t at, std::size_t limit) const {
   std::uint64_t bits = lf_bits_[word] & ((std::uint64_t{1} << (at % 64)) - 1);  // before `at`
   while (bits == 0 && word > first_word) bits = lf_bits_[--word];
   if (word == first_word) bits &= ~std::uint64_t{0} << (start_ % 64);  // from start_
-  const std::size_t from = bits != 0 ? word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits)) : start_;
+  const std::size_t from =
+      bits != 0 ? word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(bits)) : start_;
   // Most lines are shorter than the limit: no division to cut them.
   const std::size_t run = at - from;
   return run < limit ? from : from + run / limit * limit;
@@ -489,7 +493,8 @@ bool TextReader::pass_line(std::size_t limit) {
 void TextReader::pass_lines_not_beginning(char first, std::size_t limit) {
   while (start_ < end_) {
     const void* found = std::memchr(text_ + start_, first, end_ - start_);
-    const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text_) : end_;
+    const std::size_t at =
+        found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text_) : end_;
     const std::size_t line = line_start_of(at, limit);
     start_ = line;
     if (found != nullptr && line == at) return;
@@ -512,7 +517,8 @@ bool TextReader::next_line_beginning(char first, std::string_view& line, std::si
 // where none does), `from` a line's beginning at or after start_.  Every
 // LF ends a line, so a line begins right after one; elsewhere one begins
 // only where a line cut at the limit goes on, which line_start_of tells.
-std::size_t TextReader::line_beginning(char first, std::size_t from, std::size_t to, std::size_t limit) const {
+std::size_t TextReader::line_beginning(char first, std::size_t from, std::size_t to,
+                                       std::size_t limit) const {
   while (from < to) {
     const void* found = std::memchr(text_ + from, first, to - from);
     if (found == nullptr) return to;

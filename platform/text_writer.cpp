@@ -61,7 +61,8 @@ std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, O
   return writer;
 }
 
-void TextWriter::create_new_at(const std::string& host, Outcome& outcome, std::unique_ptr<TextWriter>& writer) {
+void TextWriter::create_new_at(const std::string& host, Outcome& outcome,
+                               std::unique_ptr<TextWriter>& writer) {
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     outcome = errno == EEXIST ? Outcome::kExists : Outcome::kFailed;
@@ -147,7 +148,8 @@ char* put_dos_bytes(char* out, const char* p, std::size_t n) {
 // copied more than that.  32 bytes are loaded from each LF on (up to 63
 // from p) and up to 32 stored past the output's end.
 __attribute__((target("avx2,bmi"), always_inline)) inline char* put_block_avx2(char* out, const char* p,
-                                                                               __m256i block, std::uint64_t lfs,
+                                                                               __m256i block,
+                                                                               std::uint64_t lfs,
                                                                                std::size_t n) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), block);
   while (lfs != 0) {
@@ -249,14 +251,16 @@ char* put_dos_text(char* out, std::string_view text) {
     std::size_t from = 0;  // bytes of the block put out
     while (mask != 0) {
       const std::size_t k = static_cast<std::size_t>(std::countr_zero(mask));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
       out += k - from;
       *out++ = '\r';
       *out++ = '\n';
       from = k + 1;
       mask &= mask - 1;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
     out += 16 - from;
     p += 16;
     n -= 16;

@@ -83,14 +83,16 @@ class TextWriter {
 // slow part that answers.
 inline bool TextWriter::write_line(std::string_view line) {
   const std::size_t n = line.size();
-  if (n == 0 || static_cast<std::size_t>(end_ - next_) <= n) [[unlikely]] return write_line_slowly(line);
+  if (n == 0 || static_cast<std::size_t>(end_ - next_) <= n) [[unlikely]]
+    return write_line_slowly(line);
   char* const at = next_;
   std::memcpy(at, line.data(), n);
   const bool lf = at[n - 1] == '\n';
   at[n] = '\n';  // in the room, past the line; counted only after an LF
   if (lf) at[n - 1] = '\r';
   next_ = at + n + (lf ? 1 : 0);
-  if (next_ >= flush_at_) [[unlikely]] return flush();
+  if (next_ >= flush_at_) [[unlikely]]
+    return flush();
   return true;
 }
 

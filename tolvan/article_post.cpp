@@ -166,12 +166,12 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     // newsgroup, in one read when it fits the buffer, straight after the
     // header and texts, so that the whole packet lies in one piece.  A body
     // that cannot be read leaves nothing of the packet.
-    const std::size_t texts_size = drell::payload_texts_size(pktheader.main_type, subtype_alpha, article.subject,
-                                                             article.fromname, article.datestr);
+    const std::size_t texts_size = drell::payload_texts_size(
+        pktheader.main_type, subtype_alpha, article.subject, article.fromname, article.datestr);
     const std::size_t head_size = drell::kHeaderSize + texts_size;
     char* const head_bytes = packet.room(head_size + kCopyBlock);
-    drell::put_payload_texts(head_bytes + drell::kHeaderSize, pktheader.main_type, subtype_alpha, article.subject,
-                             article.fromname, article.datestr);
+    drell::put_payload_texts(head_bytes + drell::kHeaderSize, pktheader.main_type, subtype_alpha,
+                             article.subject, article.fromname, article.datestr);
     const std::string_view texts(head_bytes + drell::kHeaderSize, texts_size);
     char* const body_bytes = head_bytes + head_size;
     // A staged body of known size is asked for by its size (at least one
@@ -187,7 +187,8 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
     if (got >= 0 && static_cast<std::size_t>(got) <= want && static_cast<std::size_t>(got) < kCopyBlock) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::size_t>(got));
       drell::encode_header_into(head_bytes, pktheader);
-      ok = drell::write_packet(*local, std::string_view(head_bytes, head_size + static_cast<std::size_t>(got)));
+      ok = drell::write_packet(*local,
+                               std::string_view(head_bytes, head_size + static_cast<std::size_t>(got)));
     } else if (const std::int64_t body_size = got >= 0 ? tmp.size() : -1; body_size >= 0 && tmp.rewind()) {
       pktheader.length = static_cast<std::uint32_t>(texts_size + static_cast<std::uint64_t>(body_size));
       drell::encode_header_into(head_bytes, pktheader);

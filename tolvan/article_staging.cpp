@@ -29,7 +29,8 @@ bool BodyStaging::lines(std::string_view lines) {
   const std::int64_t staged = writer_->size();
   const auto bytes = static_cast<std::int64_t>(lines.size());
   if (staged + 2 * bytes > drell::kMaxBody &&
-      staged + bytes + static_cast<std::int64_t>(std::count(lines.begin(), lines.end(), '\n')) > drell::kMaxBody) {
+      staged + bytes + static_cast<std::int64_t>(std::count(lines.begin(), lines.end(), '\n')) >
+          drell::kMaxBody) {
     while (!lines.empty() && !over_) {
       if (!line(next_batch_line(lines))) return false;
     }

@@ -60,8 +60,8 @@ class ArticleStager : public ArticleSink {
 
   RunState& st_;
   FlushList& touched_;
-  const TempCandidates candidates_;            // where article files are made
-  TempFile tmp_;                               // reused from article to article
+  const TempCandidates candidates_;  // where article files are made
+  TempFile tmp_;                     // reused from article to article
   BodyStaging body_;
 };
 

@@ -12,14 +12,17 @@ constexpr std::string_view kClosing = ")\n";
 // `text` up to its first NUL byte, as %s reads the C string it is held in.
 std::string_view c_text(std::string_view text) {
   const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
-  return nul == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  return nul == nullptr
+             ? text
+             : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
 
 // The line from its subtype's text (already cut at a NUL): a copy of each
 // part, in place; the fixed parts are copied by their known sizes.
 std::string_view line(drell::ByteArea& area, std::string_view subtype, std::string_view group) {
   group = c_text(group);
-  const std::size_t size = kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size();
+  const std::size_t size =
+      kOpening.size() + subtype.size() + kBetween.size() + group.size() + kClosing.size();
   char* const start = area.room(size);
   char* p = start;
   // The fixed parts by their known sizes, the others by put_bytes: no

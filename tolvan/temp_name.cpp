@@ -196,7 +196,8 @@ void TempNames::create_in_prefixes(TempFile& result) {
         take(d, n);
         // The prefix is copied only when the file last came from another
         // place: as a rule every article file comes from the same one.
-        if (result.maker != this || result.generation != generation_ || result.slot != i) result.prefix = prefix;
+        if (result.maker != this || result.generation != generation_ || result.slot != i)
+          result.prefix = prefix;
         result.number = n;
         result.maker = this;
         result.generation = generation_;

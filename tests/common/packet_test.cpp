@@ -107,7 +107,8 @@ TEST(Header, EncodedAsTheRuleLaysItOutForManyHeaders) {
     const std::string b = encoded(h);
     ASSERT_EQ(b, header_by_bytes(h));
     ASSERT_EQ(drell::decode_header(b.data()), h);
-    ASSERT_EQ(drell::get16(b.data() + 1), static_cast<std::uint16_t>((h.tosys >> 8) | ((h.touser & 0xFF) << 8)));
+    ASSERT_EQ(drell::get16(b.data() + 1),
+              static_cast<std::uint16_t>((h.tosys >> 8) | ((h.touser & 0xFF) << 8)));
   }
 }
 
@@ -138,7 +139,8 @@ TEST(PayloadTexts, BuiltInPlaceEqualsThePartsJoined) {
     for (char& c : s) c = "ab\0\r\nZ "[rng() % 7];
     return s;
   };
-  const std::uint16_t types[] = {drell::kMailByNumber, drell::kPostNumbered, drell::kMailByName, drell::kPostNamed, 0};
+  const std::uint16_t types[] = {drell::kMailByNumber, drell::kPostNumbered, drell::kMailByName,
+                                 drell::kPostNamed, 0};
   std::string out;
   for (int i = 0; i < 5000; ++i) {
     const std::uint16_t type = types[rng() % 5];

@@ -25,8 +25,8 @@ struct Disk {
   std::string bytes;
   std::uint64_t from = 0;
   std::size_t window = drell::kHeaderSize;
-  std::int64_t bad = -1;               // -1: no bad byte
-  std::uint64_t cut = UINT64_MAX;      // the file's end after the truncation
+  std::int64_t bad = -1;           // -1: no bad byte
+  std::uint64_t cut = UINT64_MAX;  // the file's end after the truncation
   int reads = 0;
   std::uint64_t bytes_read = 0;
 
@@ -37,7 +37,8 @@ struct Disk {
       EXPECT_GE(offset, std::min<std::uint64_t>(from, bytes.size()));
       EXPECT_LE(offset + n, bytes.size());
       EXPECT_LE(n, std::max(window, drell::kHeaderSize));
-      if (bad >= 0 && static_cast<std::uint64_t>(bad) >= offset && static_cast<std::uint64_t>(bad) < offset + n) {
+      if (bad >= 0 && static_cast<std::uint64_t>(bad) >= offset &&
+          static_cast<std::uint64_t>(bad) < offset + n) {
         return false;
       }
       if (offset + n > cut) return false;
@@ -59,7 +60,8 @@ Walks walk_both(Disk& disk) {
   Disk plain_disk = disk;
   plain_disk.window = drell::kHeaderSize;
   w.plain_ok = drell::scan_tail(disk.from, disk.bytes.size(), plain_disk.reader(), w.plain);
-  w.buffered_ok = drell::scan_tail_buffered(disk.from, disk.bytes.size(), disk.reader(), w.buffered, disk.window);
+  w.buffered_ok =
+      drell::scan_tail_buffered(disk.from, disk.bytes.size(), disk.reader(), w.buffered, disk.window);
   return w;
 }
 
@@ -362,7 +364,8 @@ TEST(TailWalk, LargePacketsCostOnlyTheirHeaders) {
   disk.window = drell::kTailWindow;
   const Walks w = walk_both(disk);
   ASSERT_TRUE(w.buffered_ok);
-  EXPECT_EQ(w.buffered.last_header_at, static_cast<std::int64_t>((packets - 1) * (30000 + drell::kHeaderSize)));
+  EXPECT_EQ(w.buffered.last_header_at,
+            static_cast<std::int64_t>((packets - 1) * (30000 + drell::kHeaderSize)));
   // The first read is a window: nothing is known of the packets yet.
   EXPECT_LE(disk.bytes_read, drell::kTailWindow + packets * drell::kHeaderSize);
 }

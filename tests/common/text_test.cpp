@@ -64,7 +64,8 @@ std::uint16_t atol16_by_steps(const std::string& text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   unsigned value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = (value * 10 + (text[i] - '0')) % 65536;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = (value * 10 + (text[i] - '0')) % 65536;
   return static_cast<std::uint16_t>(negative ? (65536 - value) % 65536 : value);
 }
 

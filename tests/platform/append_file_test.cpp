@@ -391,9 +391,9 @@ TEST(AppendFile, LastBytesWrittenInPlaceAsWhenBuffered) {
     std::size_t before, last;  // bytes written before, and last
     bool fail;
   };
-  const Case cases[] = {{0, 0, false},    {0, 1, false},    {0, 1000, false},  {0, 8191, false},
-                        {0, 8192, false}, {0, 40000, false}, {10, 100, false}, {5000, 5000, false},
-                        {9000, 10, false}, {0, 1000, true},  {0, 9000, true},  {10, 100, true}};
+  const Case cases[] = {{0, 0, false},     {0, 1, false},     {0, 1000, false}, {0, 8191, false},
+                        {0, 8192, false},  {0, 40000, false}, {10, 100, false}, {5000, 5000, false},
+                        {9000, 10, false}, {0, 1000, true},   {0, 9000, true},  {10, 100, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.last) + (c.fail ? " failing" : ""));
     TempDir dir;
@@ -461,7 +461,8 @@ TEST(AppendFile, OpenedAgainInPlaceAsAFreshOpen) {
         const std::string last = step.last;
         calls.fail_write = last == "fail";
         const bool wrote = f->write_last(std::string(step.name) + "\n");
-        if (last == "commit" || last == "fail") outcome += f->commit(false) && wrote ? " committed" : " failed";
+        if (last == "commit" || last == "fail")
+          outcome += f->commit(false) && wrote ? " committed" : " failed";
         if (last == "abandon") outcome += f->abandon() ? " abandoned" : " not abandoned";
         if (last == "unsynced") written.push_back(f->commit_unsynced());
         calls.fail_write = false;

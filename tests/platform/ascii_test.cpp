@@ -13,8 +13,8 @@ namespace {
 // with every byte put in each place of a text that begins with it, in both
 // letter cases, and cut short: the word test says what istarts_with says.
 TEST(AsciiPrefix, TellsWhatTheTestByCharactersTells) {
-  const std::string prefixes[] = {"from:", "subject:", "date:", "newsgroups:", "#! rnews",
-                                  "abcd",  "a1b2c",    "[`@{]~", "zZ:1234",    "0123456789abcdef"};
+  const std::string prefixes[] = {"from:", "subject:", "date:",  "newsgroups:", "#! rnews",
+                                  "abcd",  "a1b2c",    "[`@{]~", "zZ:1234",     "0123456789abcdef"};
   std::mt19937 rng(20);
   for (const std::string& prefix : prefixes) {
     SCOPED_TRACE(prefix);
@@ -30,7 +30,8 @@ TEST(AsciiPrefix, TellsWhatTheTestByCharactersTells) {
         }
       }
       for (std::size_t size = 0; size <= base.size(); ++size) {
-        ASSERT_EQ(word.starts(base.substr(0, size)), ascii::istarts_with(base.substr(0, size), prefix)) << size;
+        ASSERT_EQ(word.starts(base.substr(0, size)), ascii::istarts_with(base.substr(0, size), prefix))
+            << size;
       }
     }
     for (int i = 0; i < 2000; ++i) {

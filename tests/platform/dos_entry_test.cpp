@@ -39,7 +39,8 @@ void expect_both_ways(const std::string& dir, const std::string& component, cons
 TEST(FindEntry, ExactSpellingFirstThenFirstInByteOrder) {
   TempDir dir;
   const std::string d = dir / "d/";
-  for (const char* name : {"abc", "ABC", "Abc", "x1-y", "p28.net", "a[b", "A{c", "\xc3\xa9t\xc3\xa9", "123"}) {
+  for (const char* name :
+       {"abc", "ABC", "Abc", "x1-y", "p28.net", "a[b", "A{c", "\xc3\xa9t\xc3\xa9", "123"}) {
     write_file(d + name, "");
   }
   make_dirs(d + "net");
@@ -206,7 +207,8 @@ TEST(FindEntry, ReadingAndSpellingsAgreeOnGeneratedDirectories) {
         // A made name in another spelling.
         component = made[pick(made.size())];
         for (char& c : component) {
-          if (pick(2)) c = static_cast<char>(c ^ ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0x20 : 0));
+          if (pick(2))
+            c = static_cast<char>(c ^ ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0x20 : 0));
         }
       }
       const dos::Entry by_reading = dos::entry_by_reading(d, component);

@@ -194,7 +194,8 @@ TEST(OnResolved, NamesTakenAgainFollowTheirFilesAsResolveDoes) {
   TempDir dir;
   const std::string& d = dir.path();
   test_support::make_dirs(dir / "bbs/net");
-  const std::string names[] = {d + "BBS/NEWS.LST", d + "BBS\\NET\\P1.NET", d + "bbs/net/P2.NET", d + "P3.NET"};
+  const std::string names[] = {d + "BBS/NEWS.LST", d + "BBS\\NET\\P1.NET", d + "bbs/net/P2.NET",
+                               d + "P3.NET"};
   const std::string spellings[][2] = {{"bbs/NEWS.LST", "bbs/news.lst"},
                                       {"bbs/net/P1.NET", "bbs/net/p1.net"},
                                       {"bbs/net/P2.NET", "bbs/net/p2.Net"},

@@ -361,7 +361,8 @@ void send_in_packets(int fd, std::string bytes, std::uint32_t seed, std::size_t 
   ::close(fd);
 }
 
-Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit, bool by_runs = false) {
+Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit,
+                             bool by_runs = false) {
   int fds[2];
   EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
   std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 2 == 0 ? 70 : 9000);
@@ -505,7 +506,10 @@ TEST(TextReader, PassesOverLinesAsItReadsThem) {
       {"limit one", "a#\n#", 1, {"#", "#"}},
       {"at the second read's start", std::string(65536 - 1, 'a') + "\n#z", 126, {"#z"}},
       {"long runs", long_run + "#" + long_run + "\n#e", 140, {"#e"}},
-      {"long runs, a piece's start", long_run + "#" + long_run + "\n#e", 100, {"#xxxxxxxx" + std::string(91, 'x'), "#e"}},
+      {"long runs, a piece's start",
+       long_run + "#" + long_run + "\n#e",
+       100,
+       {"#xxxxxxxx" + std::string(91, 'x'), "#e"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -572,7 +576,10 @@ TEST(TextReader, CountsTheLinesBeginningWithAPrefixAsItReadsThem) {
       {"a cr inside", "x\n#!\r rnews\r\n#! r\r\rnews\n", 126, 2},
       {"a cr in the piece count", std::string(100, 'x') + "\r\r" + std::string(26, 'x') + "#! rnews\n", 126,
        1},
-      {"up to a ctrl-z", "#! rnews\n#! rn\x1a" "ews\n#! rnews\n", 126, 1},
+      {"up to a ctrl-z",
+       "#! rnews\n#! rn\x1a"
+       "ews\n#! rnews\n",
+       126, 1},
       {"nul kept", std::string("#! rnews\0\n#\0! rnews\n", 20), 126, 1},
       {"across a read", block_end + "\n#! rnews\n", 126, 1},
       {"prefix across a read", block_end + "\n#! rnews\n#", 126, 1},
@@ -729,7 +736,6 @@ TEST(TextReader, ReadsPiecesAsReadAndPiecesTranslatedAlike) {
     }
   }
 }
-
 
 // One CR, NUL or Ctrl-Z among lines of letters, at each place about the
 // start and end of a piece read (4 KB) and of a read (64 KB), after CRs

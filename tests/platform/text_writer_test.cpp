@@ -176,8 +176,15 @@ TEST(ToDosText, LfsAtEveryPlaceOfABlock) {
 // write_line as write() writes it: lines of every mix and length, many to
 // a file, past the buffer's flushes and its growth.
 TEST(TextWriter, WriteLineWritesALineAsWriteDoes) {
-  const std::string table[] = {"", "\n", "a\n", "no line end", "\r\n", "\r", std::string("nul\0\n", 5),
-                               std::string(50000, 'y') + "\n", std::string(40 * 1024 - 1, 'z') + "\n"};
+  const std::string table[] = {"",
+                               "\n",
+                               "a\n",
+                               "no line end",
+                               "\r\n",
+                               "\r",
+                               std::string("nul\0\n", 5),
+                               std::string(50000, 'y') + "\n",
+                               std::string(40 * 1024 - 1, 'z') + "\n"};
   std::vector<std::string> lines(std::begin(table), std::end(table));
   std::mt19937 rng(8);
   const std::string alphabet("ab\r\0", 4);

@@ -22,8 +22,8 @@ class FailingCalls : public dos::FileCalls {
   bool fail_unlink = false;
   bool fail_opendir = false;
   bool fail_map = false;  // a file system that cannot map files; so is one whose reads fail
-  int fsyncs = 0;  // calls of fsync made (refused or not)
-  int preads = 0;  // calls of pread made (refused or not)
+  int fsyncs = 0;         // calls of fsync made (refused or not)
+  int preads = 0;         // calls of pread made (refused or not)
   std::vector<std::pair<off_t, std::size_t>> pread_ranges;  // offset and size of each
   std::vector<std::pair<off_t, std::size_t>> map_ranges;    // offset and size of each mapping made
 

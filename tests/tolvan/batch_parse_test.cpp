@@ -238,7 +238,8 @@ std::vector<std::string> reference_groups(std::string_view line) {
   std::string_view list = line.size() > 12 ? line.substr(12) : std::string_view();
   drell::split_tokens(list, ", ", list.size(), [&](std::string_view token) {
     std::string_view name = token.substr(0, token.find('\n'));
-    if (!name.empty() && groups.size() < tolvan::kMaxGroups) groups.emplace_back(name.substr(0, tolvan::kGroupWidth));
+    if (!name.empty() && groups.size() < tolvan::kMaxGroups)
+      groups.emplace_back(name.substr(0, tolvan::kGroupWidth));
   });
   return groups;
 }

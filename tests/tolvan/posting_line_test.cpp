@@ -14,11 +14,13 @@ namespace {
 
 // What "%s" makes of a text: up to its first NUL byte.
 std::string formatted(std::string_view subtype, std::string_view group) {
-  return drell::format("Posting to subtype %s (%s)\n", std::string(subtype).c_str(), std::string(group).c_str());
+  return drell::format("Posting to subtype %s (%s)\n", std::string(subtype).c_str(),
+                       std::string(group).c_str());
 }
 
 std::string formatted(std::uint16_t subtype, std::string_view group) {
-  return drell::format("Posting to subtype %u (%s)\n", static_cast<unsigned>(subtype), std::string(group).c_str());
+  return drell::format("Posting to subtype %u (%s)\n", static_cast<unsigned>(subtype),
+                       std::string(group).c_str());
 }
 
 TEST(PostingLine, TableOfTexts) {

@@ -236,7 +236,8 @@ TEST(TempNames, FixedSetsOfCandidatesGetTheNamesOfTheirTexts) {
     ASSERT_TRUE(f.writer) << expected;
     EXPECT_TRUE(f.writer->close());
     EXPECT_EQ(f.host, dir / expected);
-    EXPECT_EQ(f.name, dir / expected.substr(0, expected.find('/')) + "\\" + expected.substr(expected.find('/') + 1));
+    EXPECT_EQ(f.name,
+              dir / expected.substr(0, expected.find('/')) + "\\" + expected.substr(expected.find('/') + 1));
   };
   made(t, "t/TMP0.$$$");
   made(t, "t/TMP1.$$$");
