@@ -17,7 +17,9 @@ constexpr std::size_t kHeadersPerWindow = 8;
 // the next packet, `r` updated; false when the run ends here.
 bool take_header(const char* h, std::size_t n, std::uint64_t left, TailScan& r) {
   if (n < kHeaderSize) {
-    r.torn = n >= kThroughMainType && plausible_header_start(h, n);
+    // A stub shorter than that with nothing before it is not known to be
+    // this system's: a file of a few bytes is left alone.
+    r.torn = (n >= kThroughMainType || r.whole_end > 0) && plausible_header_start(h, n);
     return false;
   }
   if (!plausible_header_start(h, n)) return false;

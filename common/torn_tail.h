@@ -8,14 +8,16 @@
 //  - the file up to it is a run of whole packets whose headers are
 //    plausible for this system: `main_type` 2, 7, 3 or 26, and `fromuser`,
 //    `list_len` and `method` 0;
-//  - the tail is the plausible start of one more packet: at least 10 bytes
-//    (through `main_type`), every header field that it holds whole
-//    plausible, and shorter than the packet its header announces, when it
-//    holds the whole header.
+//  - the tail is the plausible start of one more packet: every header
+//    field that it holds whole plausible, and shorter than the packet its
+//    header announces, when it holds the whole header; and either at least
+//    10 bytes (through `main_type`) or behind at least one whole packet
+//    (no packet is shorter than a header, and one appended behind such a
+//    stub would be misread).
 //
 // Anything else after the run (bytes that are not this system's packets, a
-// stub of fewer than 10 bytes) is left alone.  The rule looks at headers
-// only: a file is walked from header to header.
+// file of nothing but a stub of fewer than 10 bytes) is left alone.  The
+// rule looks at headers only: a file is walked from header to header.
 #pragma once
 
 #include <array>

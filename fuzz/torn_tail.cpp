@@ -4,7 +4,8 @@
 // Checked on the rule: the run it reports starts at byte 0, is made of
 // whole plausible packets and cannot be taken one packet further; the tail
 // is called torn exactly when it is the plausible start of one more packet
-// (at least 10 bytes, every whole field plausible, shorter than announced);
+// (at least 10 bytes, or any bytes behind a whole packet; every whole field
+// plausible; shorter than announced);
 // a scan that starts at a packet boundary of the run comes to the same
 // end, reads nothing outside the file and only headers; the buffered walk
 // and the walk over the bytes in memory give what the walk header by
@@ -86,7 +87,7 @@ void check_rule(std::string_view file) {
     fuzz::check(drell::decode_header(t).length > tail - drell::kHeaderSize,
                 "the run stops before a whole packet");
   }
-  const bool torn = tail >= kThroughMainType &&
+  const bool torn = (tail >= kThroughMainType || (tail > 0 && r.whole_end > 0)) &&
                     drell::plausible_header_start(t, std::min(tail, drell::kHeaderSize)) &&
                     (tail < drell::kHeaderSize || drell::decode_header(t).length > tail - drell::kHeaderSize);
   fuzz::check(r.torn == torn, "a tail called torn that is not, or not called torn that is");

@@ -69,8 +69,8 @@ TEST(OpenPacketFile, CutsATornPacketAwayAndSaysSo) {
 
 TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
   TempDir dir;
-  for (const std::string& bytes :
-       {std::string("not a packet file, but a sysop's notes"), many_posts(2) + kPost.substr(0, 9)}) {
+  for (const std::string& bytes : {std::string("not a packet file, but a sysop's notes"), kPost.substr(0, 9),
+                                   many_posts(2) + std::string("\x01\x00\x0c\x00\x01\x00\x01\x00\x03", 9)}) {
     write_file(dir / "P1.NET", bytes);
     drell::PacketFileMemory memory;
     std::string out;
@@ -80,6 +80,20 @@ TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
     EXPECT_EQ(file->size(), static_cast<std::int64_t>(bytes.size()));
     EXPECT_TRUE(file->commit(false));
     EXPECT_EQ(read_file(dir / "P1.NET"), bytes);
+  }
+}
+
+TEST(OpenPacketFile, AShortTailBehindAPacketIsCutAway) {
+  TempDir dir;
+  for (std::size_t n = 1; n <= 9; ++n) {
+    write_file(dir / "P1.NET", many_posts(2) + kPost.substr(0, n));
+    drell::PacketFileMemory memory;
+    std::string out;
+    auto file = open_printing(dir / "P1.NET", memory, dos::system_file_calls(), out);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(out, "Cut back a partial packet at the end of " + dir.path() + "P1.NET.\n") << n;
+    EXPECT_TRUE(file->commit(false));
+    EXPECT_EQ(read_file(dir / "P1.NET"), many_posts(2)) << n;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/packet_bytes.h"
 
@@ -54,6 +55,41 @@ TEST(TornTail, PlausibleStartOfOneMorePacketIsTorn) {
   }
 }
 
+// Behind a whole packet a tail of 1 to 9 bytes is torn too, as far as its
+// fields go; a file of nothing but such a stub is not known to be a packet
+// file and stays.
+TEST(TornTail, ShortTailsBehindAWholePacketAreTorn) {
+  struct ShortCase {
+    std::string tail;
+    bool torn_behind_packets;
+  };
+  std::vector<ShortCase> cases;
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({kPost.substr(0, n), true});
+  // Through fromuser (bytes 6 and 7) the field is judged: a sender user is
+  // no packet of this system's.
+  cases.push_back({with_field(kPost, 6, 1).substr(0, 8), false});
+  cases.push_back({with_field(kPost, 6, 1).substr(0, 9), false});
+  cases.push_back({with_field(kPost, 6, 0x100).substr(0, 8), false});
+  // Only the part of fromuser that stands is looked at: 7 bytes hold half.
+  cases.push_back({with_field(kPost, 6, 1).substr(0, 7), true});
+  // Whatever the first six bytes hold: tosys, touser and fromsys take any value.
+  cases.push_back({std::string(6, '\xff'), true});
+  for (const ShortCase& c : cases) {
+    const std::string what = std::to_string(c.tail.size()) + " bytes";
+    for (const std::string& before : {kMail, kRun}) {
+      auto scan = drell::scan_tail(before + c.tail);
+      EXPECT_EQ(scan.torn, c.torn_behind_packets) << what;
+      EXPECT_EQ(scan.whole_end, before.size()) << what;
+    }
+    auto alone = drell::scan_tail(c.tail);
+    EXPECT_FALSE(alone.torn) << what << " alone";
+    EXPECT_EQ(alone.whole_end, 0u) << what << " alone";
+    // Behind foreign bytes nothing is a tail of packets.
+    EXPECT_FALSE(drell::scan_tail(with_field(kPost, 8, 9) + c.tail).torn)
+        << what << " behind a foreign packet";
+  }
+}
+
 TEST(TornTail, AnythingElseIsLeftAlone) {
   struct KeptCase {
     const char* what;
@@ -64,7 +100,6 @@ TEST(TornTail, AnythingElseIsLeftAlone) {
   const KeptCase cases[] = {
       {"foreign bytes", stray, 0},
       {"foreign bytes after packets", kRun + stray, kRun.size()},
-      {"a stub of 9 bytes", kRun + kPost.substr(0, 9), kRun.size()},
       {"a tail with another main type", kRun + with_field(kPost, 8, 5).substr(0, 30), kRun.size()},
       {"a tail with a sender user", kRun + with_field(kPost, 6, 1).substr(0, 12), kRun.size()},
       {"a tail with a list", kRun + with_field(kPost, 12, 1).substr(0, 14), kRun.size()},

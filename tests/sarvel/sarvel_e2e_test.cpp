@@ -393,7 +393,14 @@ TEST_F(Sarvel, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
       {whole + whole.substr(0, 24), whole.size(), true},
       {whole + whole.substr(0, 40), whole.size(), true},
       {whole + whole.substr(0, whole.size() - 1), whole.size(), true},
-      {whole + whole.substr(0, 9), whole.size() + 9, false},
+      // Behind a whole packet, 1 to 9 bytes are torn too, as far as their
+      // fields go (fromuser, bytes 6 and 7, must be 0); alone they stay.
+      {whole + whole.substr(0, 1), whole.size(), true},
+      {whole + whole.substr(0, 5), whole.size(), true},
+      {whole + whole.substr(0, 8), whole.size(), true},
+      {whole + whole.substr(0, 9), whole.size(), true},
+      {whole + std::string("\x0c\0\0\0\x07\0\x01\0\x07", 9), whole.size() + 9, false},
+      {whole.substr(0, 9), 9, false},
       {foreign, foreign.size(), false},
   };
   for (const TailCase& c : cases) {
