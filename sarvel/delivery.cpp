@@ -22,19 +22,36 @@ bool reserved_name(std::string_view user) {
          ascii::iequal(user, "POSTMASTER");
 }
 
-// `logmsg` is the delivery line with its CR LF, written in text mode, which
-// makes every LF a CR LF: an entry is the stamp, CR LF, the line, then
-// CR CR LF.  That is the log's form, which its readers know; the CR is not
-// to be taken out of `logmsg`.
-void append_log(const std::string& path, const std::string& logmsg) {
-  std::string name = path + "DRELL.LOG";
-  auto log = dos::AppendFile::open(name);
+enum class LogResult { kLogged, kNotOpened, kNotWritten };
+
+// `logmsg` is the stamp, LF, the delivery line and its CR LF, written in
+// text mode, which makes every LF a CR LF: an entry is the stamp, CR LF,
+// the line, then CR CR LF.  That is the log's form, which its readers
+// know; the CR is not to be taken out of `logmsg`.  A write that fails is
+// cut back, so the log keeps whole entries.
+LogResult append_log(const std::string& name, const std::string& logmsg, dos::FileCalls& calls) {
+  auto log = dos::AppendFile::open(name, calls);
+  if (!log) return LogResult::kNotOpened;
+  if (!log->write(dos::to_dos_text(logmsg)) || !log->commit(false)) return LogResult::kNotWritten;
+  return LogResult::kLogged;
+}
+
+// Logs one delivery.  Without -d a log that fails stops the run; with it
+// the packet stays delivered and the failure is only said.
+void log_delivery(const DeliveryState& st, const DeliveryBatch::Delivery& d) {
+  const std::string name = st.path + "DRELL.LOG";
+  const LogResult result = append_log(name, d.stamp + "\n" + d.line + "\r\n", *st.calls);
+  if (result == LogResult::kLogged) return;
+  if (st.envelope) {
+    dos::print(drell::format("Could not log the delivery to %s.\n", name.c_str()));
+    dos::flush_output();
+    return;
+  }
   // Without a full stop, unlike the other messages: the words are kept as
   // they are.
-  if (!log) drell::fail(drell::format("Could not open %s, exiting\n", name.c_str()));
-  if (!log->write(dos::to_dos_text(logmsg)) || !log->commit(false)) {
-    drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
-  }
+  if (result == LogResult::kNotOpened)
+    drell::fail(drell::format("Could not open %s, exiting\n", name.c_str()));
+  drell::fail(drell::format("Could not write to %s, exiting.\n", name.c_str()));
 }
 
 }  // namespace
@@ -76,7 +93,7 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
   std::string ss = st.gateway.netdir + "P28.NET";
   if (batch.file && batch.name != ss) report(st, batch);
   if (!batch.file) {
-    batch.file = drell::open_packet_file(ss, st.packet_files);
+    batch.file = drell::open_packet_file(ss, st.packet_files, *st.calls);
     if (!batch.file) drell::fail(drell::format("Could not open %s for writing.\n", ss.c_str()));
     batch.name = ss;
   }
@@ -110,9 +127,8 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
     drell::fail(drell::format("Could not write to %s, exiting.\n", ss.c_str()));
   }
   st.packet_files.appended(local, start, paktheadr);
-  batch.deliveries.push_back(
-      {delivery_text(paktheadr, st.username, st.gateway.domain, msg, dos::local_time_stamp(dos::now())),
-       start});
+  batch.deliveries.push_back({dos::local_time_stamp(dos::now()),
+                              delivery_text(paktheadr, st.username, st.gateway.domain, msg), start});
   return paktheadr;
 }
 
@@ -132,11 +148,14 @@ void report(DeliveryState& st, DeliveryBatch& batch) {
     drell::fail(drell::format("Could not write to %s, exiting.\n", batch.name.c_str()));
   }
   for (std::size_t i = 0; i < deliveries.size(); ++i) {
-    dos::print(deliveries[i].line + "\n");
+    // A mail transport stamps what it logs itself, and some log only the
+    // first line of the output.
+    dos::print(st.envelope ? deliveries[i].line + "\n"
+                           : deliveries[i].stamp + "\n" + deliveries[i].line + "\n");
     dos::flush_output();
     if (!drell::logging_on(st.logging)) continue;
     try {
-      append_log(st.path, deliveries[i].line + "\r\n");
+      log_delivery(st, deliveries[i]);
     } catch (const drell::FatalError&) {
       // The run stops at this line: the packets after it go.
       if (i + 1 < deliveries.size() && file->cut_back(deliveries[i + 1].at)) file->sync();
@@ -148,12 +167,12 @@ void report(DeliveryState& st, DeliveryBatch& batch) {
 }
 
 std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username,
-                          std::string_view domain, const Message& msg, const std::string& stamp) {
+                          std::string_view domain, const Message& msg) {
   if (paktheadr.touser == 0) {
-    return drell::format("%s\nMail from %s to %s@%s delivered.", stamp.c_str(), msg.fromname.c_str(),
+    return drell::format("Mail from %s to %s@%s delivered.", msg.fromname.c_str(),
                          ascii::to_lower(username).c_str(), std::string(domain).c_str());
   }
-  return drell::format("%s\nMail from %s to %u@%u delivered.", stamp.c_str(), msg.fromname.c_str(),
+  return drell::format("Mail from %s to %u@%u delivered.", msg.fromname.c_str(),
                        static_cast<unsigned>(paktheadr.touser), static_cast<unsigned>(paktheadr.tosys));
 }
 

@@ -22,9 +22,14 @@ namespace sarvel {
 struct DeliveryState {
   std::string path;  // program directory
   std::uint16_t logging = 0;
-  drell::gateway_rec gateway;            // kept from one recipient to the next
-  std::string username;                  // recipient; the user part once delivered
-  drell::PacketFileMemory packet_files;  // what this run checked of them
+  // Started by a mail transport (-d): the delivery lines go out without
+  // their time stamp lines, and a delivery that DRELL.LOG cannot take
+  // stays delivered (the transport would otherwise append it again).
+  bool envelope = false;
+  drell::gateway_rec gateway;                         // kept from one recipient to the next
+  std::string username;                               // recipient; the user part once delivered
+  drell::PacketFileMemory packet_files;               // what this run checked of them
+  dos::FileCalls* calls = &dos::system_file_calls();  // how packet files and the log reach the disk
 };
 
 // What a recipient's text (after the alias) addresses.
@@ -52,8 +57,9 @@ struct DeliveryBatch {
   std::string name;                       // the packet file, as built
   std::unique_ptr<dos::AppendFile> file;  // open and locked; nullptr: no batch
   struct Delivery {
-    std::string line;  // the delivery line, without its line end
-    std::int64_t at;   // where its packet starts in the file
+    std::string stamp;  // the time stamp line, without its line end
+    std::string line;   // the delivery line, without its line end
+    std::int64_t at;    // where its packet starts in the file
   };
   std::vector<Delivery> deliveries;
 };
@@ -67,16 +73,18 @@ struct DeliveryBatch {
 drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp,
                               DeliveryBatch& batch);
 
-// Flushes the batch's packet file to disk, prints each delivery line and,
-// with logging on, appends it to DRELL.LOG, then closes the file.  Stops
-// the program when the file cannot be flushed (nothing of the batch stays)
-// or a line cannot be logged (the packets after it are taken out).
+// Flushes the batch's packet file to disk, prints each delivery line
+// (after its time stamp line, unless `st.envelope`) and, with logging on,
+// appends both to DRELL.LOG, then closes the file.  Stops the program when
+// the file cannot be flushed (nothing of the batch stays) or, without
+// `st.envelope`, a line cannot be logged (the packets after it are taken
+// out); with it, says "Could not log the delivery to %s." and goes on.
 void report(DeliveryState& st, DeliveryBatch& batch);
 
 // The delivery line for the packet with header `paktheadr` written to
 // `username` through the gateway of `domain`, without its line end.
 std::string delivery_text(const drell::tambheader& paktheadr, std::string_view username,
-                          std::string_view domain, const Message& msg, const std::string& stamp);
+                          std::string_view domain, const Message& msg);
 
 // Delivers to every recipient in order: the packets of consecutive
 // recipients on one packet file are flushed once, before their lines.

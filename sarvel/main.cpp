@@ -25,6 +25,7 @@ namespace {
 int run(const char* argv0, const sarvel::CommandLine& cmd) {
   sarvel::DeliveryState st;
   st.path = drell::program_directory(argv0 != nullptr ? argv0 : "");
+  st.envelope = cmd.envelope;
 
   sarvel::Message msg;
   auto in = dos::TextReader::standard_input();

@@ -52,9 +52,10 @@ TEST_F(Envelope, DeliversToTheGivenRecipientsOnly) {
   auto r = run({"-d", "mary@bbs.example.org", "-d", "john.smith@bbs.example.org"}, kListMessage);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(stamped(r.out),
-            "<stamp>\nMail from ann@far.away to mary@bbs.example.org delivered.\n"
-            "<stamp>\nMail from ann@far.away to john smith@bbs.example.org delivered.\n");
+  // The transport stamps what it logs: only the delivery lines go out.
+  EXPECT_EQ(r.out,
+            "Mail from ann@far.away to mary@bbs.example.org delivered.\n"
+            "Mail from ann@far.away to john smith@bbs.example.org delivered.\n");
   EXPECT_EQ(undated(read_file(net + "P28.NET")),
             mail_packet(12, 0, 7, 7, std::string("MARY\0", 5) + kTexts) +
                 mail_packet(12, 0, 7, 7, std::string("JOHN SMITH\0", 11) + kTexts));
@@ -73,12 +74,12 @@ TEST_F(Envelope, EachRecipientTakesAliasGatewayAndNumberRules) {
        "mary-5@other.net", "-d", "root-6@bbs.example.org"},
       "To: nobody@bbs.example.org\nFrom: ann@far.away\nSubject: Greetings\nDate: Mon, 7 Jan 91\n\nHello.\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(stamped(r.out),
-            "<stamp>\nMail from ann@far.away to john smith@other.net delivered.\n"
-            "<stamp>\nMail from ann@far.away to 12@34 delivered.\n"
-            "<stamp>\nMail from ann@far.away to 1@12 delivered.\n"
-            "<stamp>\nMail from ann@far.away to mary@other.net delivered.\n"
-            "<stamp>\nMail from ann@far.away to 1@6 delivered.\n");
+  EXPECT_EQ(r.out,
+            "Mail from ann@far.away to john smith@other.net delivered.\n"
+            "Mail from ann@far.away to 12@34 delivered.\n"
+            "Mail from ann@far.away to 1@12 delivered.\n"
+            "Mail from ann@far.away to mary@other.net delivered.\n"
+            "Mail from ann@far.away to 1@6 delivered.\n");
   EXPECT_EQ(
       undated(read_file(net + "P28.NET")),
       mail_packet(34, 12, 7, 2, kTexts) + mail_packet(12, 1, 7, 2, kTexts) + mail_packet(6, 1, 7, 2, kTexts));
@@ -132,15 +133,8 @@ TEST_F(Envelope, ExitStatusesForTheTransport) {
   for (int i = 0; i < 320; ++i) big += std::string(98, 'x') + "\n";  // 32000 bytes once spooled
   const std::string usage(sarvel::kUsage);
   const StatusCase cases[] = {
-      {"delivered", ini, {"-d", "a@bbs"}, "\nhi\n", -1, 0, "<stamp>\nMail from  to a@bbs delivered.\n", 1},
-      {"32000 bytes",
-       ini,
-       {"-d", "a@bbs"},
-       "\n" + big,
-       -1,
-       0,
-       "<stamp>\nMail from  to a@bbs delivered.\n",
-       1},
+      {"delivered", ini, {"-d", "a@bbs"}, "\nhi\n", -1, 0, "Mail from  to a@bbs delivered.\n", 1},
+      {"32000 bytes", ini, {"-d", "a@bbs"}, "\n" + big, -1, 0, "Mail from  to a@bbs delivered.\n", 1},
       {"too big", "", {"-d", "a@bbs"}, "\n" + big + "y", -1, 65, "Message too big, skipping.\n", 0},
       {"no TAMB.INI", "", {"-d", "a@bbs"}, "\n", -1, 75, "Could not open " + prog + "TAMB.INI!\n", 0},
       {"no section",
@@ -167,14 +161,17 @@ TEST_F(Envelope, ExitStatusesForTheTransport) {
        75,
        "Could not write temporary file, exiting.\n",
        0},
+      // The packets are on disk: a retry would deliver them twice.
       {"log",
        logged,
        {"-d", "a@bbs", "-d", "b@bbs"},
        "\n",
        -1,
-       75,
-       "<stamp>\nMail from  to a@bbs delivered.\nCould not open " + prog + "DRELL.LOG, exiting\n",
-       1},
+       0,
+       "Mail from  to a@bbs delivered.\nCould not log the delivery to " + prog +
+           "DRELL.LOG.\nMail from  to b@bbs delivered.\nCould not log the delivery to " + prog +
+           "DRELL.LOG.\n",
+       2},
       {"-d alone", ini, {"-d"}, "\n", -1, 64, "Option -d needs an address.\n" + usage, 0},
       {"unknown option",
        ini,
@@ -207,6 +204,32 @@ TEST_F(Envelope, ExitStatusesForTheTransport) {
     EXPECT_TRUE(drell::split_packets(file).whole);
     EXPECT_EQ(drell::split_packets(file).packets.size(), c.packets);
   }
+}
+
+// A log that takes only part of an entry (the file size limit falls inside
+// it): with -d the entry is cut back out, the failure said after the
+// delivery line, and the delivery stands (status 0: a retry would append
+// the packet again).  Without options the run stops on it, as it always did.
+TEST_F(Envelope, ALogWriteThatFailsIsCutBackAndSaid) {
+  standard_ini("LOGFILE=Yes");
+  const std::string old_log(4090, 'l');
+  write_file(prog + "DRELL.LOG", old_log);
+  auto r = run({"-d", "mary@bbs.example.org", "-d", "john@bbs.example.org"}, kListMessage, 4096);
+  EXPECT_EQ(r.status, 0);
+  const std::string failed = "Could not log the delivery to " + prog + "DRELL.LOG.\n";
+  EXPECT_EQ(r.out, "Mail from ann@far.away to mary@bbs.example.org delivered.\n" + failed +
+                       "Mail from ann@far.away to john@bbs.example.org delivered.\n" + failed);
+  EXPECT_EQ(read_file(prog + "DRELL.LOG"), old_log);
+  auto packets = drell::split_packets(read_file(net + "P28.NET"));
+  EXPECT_TRUE(packets.whole);
+  EXPECT_EQ(packets.packets.size(), 2u);
+
+  ::unlink((net + "P28.NET").c_str());
+  r = run({}, "To: mary@bbs.example.org\nFrom: ann\n\nhi\n", 4096);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(stamped(r.out), "<stamp>\nMail from ann to mary@bbs.example.org delivered.\nCould not write to " +
+                                prog + "DRELL.LOG, exiting.\n");
+  EXPECT_EQ(read_file(prog + "DRELL.LOG"), old_log);
 }
 
 TEST_F(Envelope, PacketWriteFailureCutsBackAndIsTemporary) {
