@@ -1,0 +1,12 @@
+// HTML as plain text, for a BBS that shows no markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace readable {
+
+// HTML (decoded, in UTF-8) as plain text in UTF-8 with LF line ends.
+std::string html_to_text(std::string_view html_utf8);
+
+}  // namespace readable
