@@ -44,12 +44,12 @@ class PktviewJson(unittest.TestCase):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
 
-    def run_json(self, name, data):
+    def run_json(self, name, data, options=()):
         path = os.path.join(self.dir.name, name)
         with open(path, "wb") as f:
             f.write(data)
-        r = subprocess.run([PKTVIEW, "--json", path], capture_output=True)
-        lines = r.stdout.decode("ascii").splitlines()
+        r = subprocess.run([PKTVIEW, "--json", *options, path], capture_output=True)
+        lines = r.stdout.decode("ascii" if not options else "utf-8").splitlines()
         return r, path, [json.loads(line) for line in lines]
 
     def test_every_kind_with_every_field(self):
@@ -101,6 +101,28 @@ class PktviewJson(unittest.TestCase):
         self.assertEqual(o["date"].encode("latin-1"), b"\xe9t\xe9")
         self.assertEqual(o["body"].encode("latin-1"), every_byte)
         self.assertEqual(o["body_length"], 256)
+
+    def test_charset_gives_the_texts_as_utf8(self):
+        # Every byte of CP437 against Python's own table of the set.
+        every_byte = bytes(range(256))
+        subject = bytes(b for b in range(1, 256) if b not in (10, 13))
+        payload = (b"SYSOP\0" + subject + b"\0" + b"J\x81rgen M\x81ller\r\n" +
+                   b"Mon\r\n" + every_byte)
+        r, _, objs = self.run_json("P28.NET", packet(7, payload), ["--charset", "CP437"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        (o,) = objs
+        self.assertEqual(o["name"], "SYSOP")
+        self.assertEqual(o["subject"], subject.decode("cp437"))
+        self.assertEqual(o["sender"], "J\u00fcrgen M\u00fcller")
+        self.assertEqual(o["body"], every_byte.decode("cp437"))
+        self.assertEqual(o["body_length"], 256)  # the bytes of the packet
+
+    def test_charset_of_a_payload_that_does_not_split(self):
+        payload = b"\x81ber\0no second NUL \xdb"
+        r, _, (o,) = self.run_json("P1.NET", packet(7, payload), ["--charset=cp850"])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(o["payload"], payload.decode("cp850"))
+        self.assertEqual(o["payload_length"], len(payload))
 
     def test_faults_are_named(self):
         cases = [

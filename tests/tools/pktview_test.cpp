@@ -93,7 +93,8 @@ TEST_F(Pktview, UsageErrors) {
     auto r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("usage: pktview [--summary | --json] FILE|DIRECTORY...\n"), std::string::npos)
+    EXPECT_NE(r.err.find("usage: pktview [--summary | --json] [--charset NAME] FILE|DIRECTORY...\n"),
+              std::string::npos)
         << r.err;
   }
 }

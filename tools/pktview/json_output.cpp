@@ -12,7 +12,7 @@ namespace pktview {
 // and "body_length", "well_formed", "faults": [...]}.  A payload that does
 // not split is given whole as "payload" and "payload_length" instead of the
 // texts and the body.
-void print_json(const ExaminedFile& f) {
+void print_json(const ExaminedFile& f, TextCharset* charset) {
   for (std::size_t i = 0; i < f.run.packets.size(); ++i) {
     const auto& p = f.run.packets[i];
     const auto& h = p.header;
@@ -22,6 +22,10 @@ void print_json(const ExaminedFile& f) {
     };
     auto text = [&o](const char* key, std::string_view value) {
       o += std::string(", \"") + key + "\": " + json_string(value);
+    };
+    auto packet_text = [&o, charset](const char* key, std::string_view value) {
+      o += std::string(", \"") + key +
+           "\": " + (charset ? json_utf8(charset->convert(value)) : json_string(value));
     };
     field("tosys", h.tosys);
     field("touser", h.touser);
@@ -35,17 +39,17 @@ void print_json(const ExaminedFile& f) {
     field("method", h.method);
     text("kind", kind_name(h.main_type));
     if (p.well_formed) {
-      if (h.main_type == drell::kMailByName) text("name", p.addressing);
-      if (h.main_type == drell::kPostNamed) text("subtype", p.addressing);
-      text("subject", p.subject);
-      text("sender", p.sender);
-      text("date", p.date);
-      text("body", p.body);
+      if (h.main_type == drell::kMailByName) packet_text("name", p.addressing);
+      if (h.main_type == drell::kPostNamed) packet_text("subtype", p.addressing);
+      packet_text("subject", p.subject);
+      packet_text("sender", p.sender);
+      packet_text("date", p.date);
+      packet_text("body", p.body);
       field("body_length", p.body.size());
     } else {
       const std::string_view payload =
           std::string_view(f.bytes).substr(p.offset + drell::kHeaderSize, h.length);
-      text("payload", payload);
+      packet_text("payload", payload);
       field("payload_length", payload.size());
     }
     o += std::string(", \"well_formed\": ") + (f.faults[i].empty() ? "true" : "false") + ", \"faults\": [";

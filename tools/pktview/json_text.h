@@ -12,4 +12,8 @@ namespace pktview {
 // control bytes, DEL and bytes from 128 up are written as \u00XX escapes.
 std::string json_string(std::string_view bytes);
 
+// UTF-8 text as a JSON string, quotes included: control characters and DEL
+// as \u00XX escapes, every other character as it stands.
+std::string json_utf8(std::string_view utf8);
+
 }  // namespace pktview

@@ -4,7 +4,10 @@
 
 namespace pktview {
 
-void print_listing(const ExaminedFile& f) {
+void print_listing(const ExaminedFile& f, TextCharset* charset) {
+  auto text = [charset](const std::string& bytes) {
+    return shown(charset ? charset->convert(bytes) : bytes);
+  };
   std::cout << f.name << ": " << f.run.packets.size() << " packet(s), " << f.bytes.size() << " bytes\n";
   for (std::size_t i = 0; i < f.run.packets.size(); ++i) {
     const auto& p = f.run.packets[i];
@@ -15,12 +18,12 @@ void print_listing(const ExaminedFile& f) {
     std::cout << " daten " << h.daten << " length " << h.length << "\n";
     if (drell::has_addressing_text(h.main_type)) {
       std::cout << "    " << (h.main_type == drell::kPostNamed ? "subtype: " : "name:    ")
-                << shown(p.addressing) << "\n";
+                << text(p.addressing) << "\n";
     }
     if (p.well_formed) {
-      std::cout << "    subject: " << shown(p.subject) << "\n"
-                << "    from:    " << shown(p.sender) << "\n"
-                << "    date:    " << shown(p.date) << "\n"
+      std::cout << "    subject: " << text(p.subject) << "\n"
+                << "    from:    " << text(p.sender) << "\n"
+                << "    date:    " << text(p.date) << "\n"
                 << "    body:    " << p.body.size() << " bytes\n";
     }
     for (const auto& fault : f.faults[i]) std::cout << "    not well-formed: " << fault << "\n";

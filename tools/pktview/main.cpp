@@ -1,11 +1,15 @@
 // pktview: shows the packets of packet files and says whether each file is
 // a run of whole, well-formed packets.
 //
-//   pktview [--summary | --json] FILE|DIRECTORY...
+//   pktview [--summary | --json] [--charset NAME] FILE|DIRECTORY...
 //
 // Exit status 0 when every file was read and is a run of whole, well-formed
 // packets, 1 when any is not, 2 on a usage error.
+#include <langinfo.h>
+
+#include <clocale>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +19,14 @@
 #include "tools/pktview/listing.h"
 #include "tools/pktview/packet_source.h"
 #include "tools/pktview/summary.h"
+#include "tools/pktview/text_charset.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: pktview [--summary | --json] FILE|DIRECTORY...\n";
+constexpr const char* kUsage = "usage: pktview [--summary | --json] [--charset NAME] FILE|DIRECTORY...\n";
 
 constexpr const char* kHelp =
-    "usage: pktview [--summary | --json] FILE|DIRECTORY...\n"
+    "usage: pktview [--summary | --json] [--charset NAME] FILE|DIRECTORY...\n"
     "\n"
     "Shows the packets of host network packet files (P28.NET, P1.NET, ...) and\n"
     "says whether each file is a run of whole, well-formed packets. Names are\n"
@@ -32,6 +37,8 @@ constexpr const char* kHelp =
     "             subtype, bytes, the oldest and the newest daten\n"
     "  --json     one JSON object per packet, one per line: every header field,\n"
     "             every text and the body (bytes as characters 0 to 255)\n"
+    "  --charset NAME  the texts are in the character set NAME (CP437, say):\n"
+    "             shown converted into the terminal's set, in --json as UTF-8\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -50,6 +57,7 @@ int usage_error(const std::string& message) {
 int main(int argc, char** argv) {
   View mode = View::kListing;
   bool mode_given = false;
+  std::optional<std::string> charset_name;
   std::vector<std::string> arguments;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -69,11 +77,40 @@ int main(int argc, char** argv) {
       if (mode_given && mode != wanted) return usage_error("--summary and --json exclude each other");
       mode = wanted;
       mode_given = true;
+    } else if (arg == "--charset" || arg.rfind("--charset=", 0) == 0) {
+      if (charset_name) return usage_error("--charset given twice");
+      if (arg == "--charset") {
+        if (i + 1 >= argc) return usage_error("--charset needs a character set");
+        charset_name = argv[++i];
+      } else {
+        charset_name = arg.substr(std::string_view("--charset=").size());
+      }
+      if (charset_name->empty()) return usage_error("--charset needs a character set");
     } else {
       return usage_error("unknown option " + arg);
     }
   }
   if (arguments.empty()) return usage_error("no packet file named");
+
+  // Texts in a named set are shown in the terminal's, as the locale names
+  // it; JSON is UTF-8 whatever the terminal.
+  pktview::TextCharset converter;
+  pktview::TextCharset* charset = nullptr;
+  if (charset_name) {
+    std::setlocale(LC_CTYPE, "");
+    const std::string terminal = mode == View::kJson ? "UTF-8" : nl_langinfo(CODESET);
+    switch (converter.open(*charset_name, terminal)) {
+      case pktview::TextCharset::Opened::kOpen:
+        break;
+      case pktview::TextCharset::Opened::kUnknownFrom:
+        std::cerr << "pktview: unknown character set " << *charset_name << "\n";
+        return 2;
+      case pktview::TextCharset::Opened::kUnknownTo:
+        std::cerr << "pktview: cannot convert into the terminal's character set " << terminal << "\n";
+        return 2;
+    }
+    charset = &converter;
+  }
 
   bool all_sound = true;
   for (const std::string& arg : arguments) {
@@ -91,13 +128,13 @@ int main(int argc, char** argv) {
       const pktview::ExaminedFile f = pktview::examine(name, std::move(bytes));
       switch (mode) {
         case View::kListing:
-          pktview::print_listing(f);
+          pktview::print_listing(f, charset);
           break;
         case View::kSummary:
-          pktview::print_summary(f);
+          pktview::print_summary(f, charset);
           break;
         case View::kJson:
-          pktview::print_json(f);
+          pktview::print_json(f, charset);
           if (!f.run.whole) {
             std::cout << std::flush;
             std::cerr << "pktview: " << name << ": " << f.run.trailing

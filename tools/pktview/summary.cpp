@@ -21,7 +21,7 @@ std::string utc_time(std::uint32_t daten) {
   return buf;
 }
 
-void print_summary(const ExaminedFile& f) {
+void print_summary(const ExaminedFile& f, TextCharset* charset) {
   std::size_t by_name = 0, by_number = 0, other = 0;
   std::map<unsigned, std::size_t> numbered;
   std::map<std::string, std::size_t> named;
@@ -53,7 +53,8 @@ void print_summary(const ExaminedFile& f) {
   for (const auto& [subtype, n] : numbered)
     std::cout << "  posts to subtype " << subtype << ": " << n << "\n";
   for (const auto& [subtype, n] : named)
-    std::cout << "  posts to subtype \"" << shown(subtype) << "\": " << n << "\n";
+    std::cout << "  posts to subtype \"" << shown(charset ? charset->convert(subtype) : subtype)
+              << "\": " << n << "\n";
   if (other > 0) std::cout << "  of unknown kind: " << other << "\n";
   if (!f.run.packets.empty()) {
     std::cout << "  oldest daten:    " << oldest << " (" << utc_time(oldest) << ")\n"
