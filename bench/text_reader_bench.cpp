@@ -1,8 +1,7 @@
 // Micro-benchmarks of the text reader over a news batch held in the page
-// cache: lines read one by one (LF and CR LF ends), the lines that begin
-// with '#' passed to directly, the article count (LF and CR LF), and the
-// lines in runs up to each that begins with '#', as the parse reads them.
-// Each reports lines per second; the file is read whole every iteration.
+// cache: lines read one by one and the article count, with LF and with
+// CR LF ends.  Each reports lines per second; the file is read whole every
+// iteration.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -76,19 +75,6 @@ BENCHMARK(BM_next_line_lf);
 void BM_next_line_crlf(benchmark::State& state) { read_lines(state, "\r\n"); }
 BENCHMARK(BM_next_line_crlf);
 
-void BM_lines_beginning_hash(benchmark::State& state) {
-  const BatchFile file("\n");
-  for (auto _ : state) {
-    auto in = dos::TextReader::open(file.name());
-    std::string_view line;
-    long found = 0;
-    while (in->next_line_beginning('#', line, tolvan::kBatchLineLimit)) ++found;
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(state.iterations() * file.lines());
-}
-BENCHMARK(BM_lines_beginning_hash);
-
 void count_articles(benchmark::State& state, const char* line_end) {
   const BatchFile file(line_end);
   for (auto _ : state) {
@@ -103,33 +89,5 @@ BENCHMARK(BM_count_articles);
 
 void BM_count_articles_crlf(benchmark::State& state) { count_articles(state, "\r\n"); }
 BENCHMARK(BM_count_articles_crlf);
-
-// The lines as the parse takes them: runs of body lines up to each line
-// that begins with '#', that line read alone.
-void read_runs(benchmark::State& state, const char* line_end) {
-  const BatchFile file(line_end);
-  for (auto _ : state) {
-    auto in = dos::TextReader::open(file.name());
-    std::string_view lines;
-    std::size_t bytes = 0;
-    for (;;) {
-      if (in->next_lines_before('#', lines, tolvan::kBatchLineLimit)) {
-        bytes += lines.size();
-      } else if (in->next_line(lines, tolvan::kBatchLineLimit)) {
-        bytes += lines.size();
-      } else {
-        break;
-      }
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetItemsProcessed(state.iterations() * file.lines());
-}
-
-void BM_runs_of_lines_lf(benchmark::State& state) { read_runs(state, "\n"); }
-BENCHMARK(BM_runs_of_lines_lf);
-
-void BM_runs_of_lines_crlf(benchmark::State& state) { read_runs(state, "\r\n"); }
-BENCHMARK(BM_runs_of_lines_crlf);
 
 }  // namespace

@@ -4,9 +4,10 @@
 // Checked: the text reader returns the file with its CR bytes dropped, up
 // to its first Ctrl-Z, in reads of at most 126 characters; bodies open and
 // close in turn, never more of them than "#! rnews" lines plus one; the
-// count is of the reads that begin with "#! rnews", one by one; header
-// values and body lines hold no NUL and keep to their widths; the bodies
-// staged by runs of lines are the bytes staged line by line.
+// count is of the lines of a plain reading of the bytes that begin with
+// "#! rnews"; header values and body lines hold no NUL and keep to their
+// widths; each body is staged as its lines in DOS form, up to and
+// including the line that takes it over the limit.
 #include <unistd.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/packet.h"
 #include "common/rnews.h"
 #include "common/text.h"
 #include "fuzz/fuzz_support.h"
@@ -60,11 +62,11 @@ class CheckingSink : public tolvan::ArticleSink {
 };
 
 // Stages each body as the importer does, into one file used again from
-// body to body: the runs of lines together, or, without `by_runs`, one
-// line at a time.  The bytes staged of every body are kept.
+// body to body, and checks each file against the body's lines staged by
+// the rule: each LF as CR LF, until the bytes staged are over the limit.
 class StagingSink : public tolvan::ArticleSink {
  public:
-  StagingSink(std::string name, bool by_runs) : name_(std::move(name)), by_runs_(by_runs) {}
+  explicit StagingSink(std::string name) : name_(std::move(name)) {}
 
   void begin_body() override {
     ::unlink(name_.c_str());
@@ -72,41 +74,50 @@ class StagingSink : public tolvan::ArticleSink {
     dos::TextWriter::create_new_at(name_, outcome, writer_);
     fuzz::check(outcome == dos::TextWriter::Outcome::kCreated, "a staging file cannot be made");
     body_.start(*writer_);
+    want_.clear();
+    over_ = false;
   }
-  void body_line(std::string_view line) override { fuzz::check(body_.line(line), "a staging write failed"); }
-  void body_lines(std::string_view lines) override {
-    if (by_runs_) {
-      fuzz::check(body_.lines(lines), "a staging write failed");
-    } else {
-      ArticleSink::body_lines(lines);
+  void body_line(std::string_view line) override {
+    fuzz::check(body_.line(line), "a staging write failed");
+    for (char c : line) {
+      if (over_) break;
+      if (c == '\n') want_ += '\r';
+      want_ += c;
     }
+    over_ = static_cast<std::int64_t>(want_.size()) > drell::kMaxBody;
   }
   void end_body(const tolvan::ArticleHeader&) override {
     fuzz::check(writer_->close(), "a staging file cannot be closed");
-    staged.push_back(fuzz::read_back(name_) + (body_.over() ? "|over" : "|within"));
+    fuzz::check(body_.over() == over_, "a body said to be over the limit or not, wrongly");
+    fuzz::check(fuzz::read_back(name_) == want_, "a body staged other than by the rule");
   }
-
-  std::vector<std::string> staged;
 
  private:
   std::string name_;
-  bool by_runs_;
   std::unique_ptr<dos::TextWriter> writer_;
   tolvan::BodyStaging body_;
+  std::string want_;
+  bool over_ = false;
 };
 
-// The bodies staged by runs of lines are the bytes staged line by line,
-// the cut at the body's limit included.
-void check_staging(const std::string& name) {
-  StagingSink runs(fuzz::private_dir() + "TMP0.$$$", true);
-  StagingSink lines(fuzz::private_dir() + "TMP1.$$$", false);
-  for (StagingSink* sink : {&runs, &lines}) {
-    auto batch = dos::TextReader::open(name);
-    fuzz::check(batch != nullptr, "the batch cannot be opened");
-    tolvan::ArticleHeader header;
-    fuzz::check(tolvan::parse_batch(*batch, header, *sink), "the parse of a regular file failed");
+// The lines of a plain reading of the batch that begin with "#! rnews":
+// the bytes before the first Ctrl-Z with every CR dropped, cut after each
+// LF and every kBatchLineLimit characters between.
+long plain_count(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
   }
-  fuzz::check(runs.staged == lines.staged, "a body staged by runs differs from the same staged line by line");
+  long count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = 0;
+    while (n < tolvan::kBatchLineLimit && at + n < text.size() && text[at + n] != '\n') ++n;
+    if (n < tolvan::kBatchLineLimit && at + n < text.size()) ++n;
+    count += drell::is_rnews_line(std::string_view(text).substr(at, n)) ? 1 : 0;
+    at += n;
+  }
+  return count;
 }
 
 }  // namespace
@@ -120,17 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto batch = dos::TextReader::open(name);
   fuzz::check(batch != nullptr, "the batch cannot be opened");
   const long count = tolvan::count_articles(*batch);
-  fuzz::check(batch->rewind(), "the batch cannot be rewound");
-  long by_lines = 0;
-  std::string_view line;
-  while (batch->next_line(line, tolvan::kBatchLineLimit)) by_lines += drell::is_rnews_line(line);
-  fuzz::check(count == by_lines, "the count differs from the reads that begin with \"#! rnews\"");
+  fuzz::check(count == plain_count(input), "the count differs from the lines that begin with \"#! rnews\"");
   fuzz::check(batch->rewind(), "the batch cannot be rewound");
   tolvan::ArticleHeader header;
   CheckingSink sink;
   fuzz::check(tolvan::parse_batch(*batch, header, sink), "the parse of a regular file failed");
   fuzz::check(count >= 0 && sink.bodies <= count + 1, "more bodies than \"#! rnews\" lines plus one");
   fuzz::check(sink.body_bytes <= size, "more body bytes than the batch holds");
-  check_staging(name);
+  StagingSink staging(fuzz::private_dir() + "TMP0.$$$");
+  fuzz::check(batch->rewind(), "the batch cannot be rewound");
+  fuzz::check(tolvan::parse_batch(*batch, header, staging), "the parse of a regular file failed");
   return 0;
 }

@@ -1,29 +1,29 @@
 // The DOS text-mode reader under every configuration, map, alias, batch
-// and message read, where its input meets the ends of its 64 KB blocks.
+// and message read, where its input meets the end of its 64 KB reads.
 //
 // The input's first byte picks the read limit (mostly the readers' own
-// 126, 254 or 255), the next two how far before a block end (a piece end,
-// for a limit below 126) the rest of the input starts; the file is a
-// filler of long CR LF lines up to there, then the rest.  Checked: the reads are what fgets gives on the file
-// in text mode (see check_text_reads); the lines that begin with the input's fourth byte, passed to directly,
-// are the same reads, and so are the lines handed out in runs up to each of those; and the count of the lines
-// that begin with "#! rnews", or with the fourth byte.
+// 126, 254 or 255), the next two how far before the end of the first read
+// the rest of the input starts; the file is a filler of long CR LF lines
+// up to there, then the rest.  Checked: the reads are what fgets gives on
+// the file in text mode (see check_text_reads), and they are exactly the
+// lines of a plain reading of the bytes written here, with that limit and
+// with limits that change from read to read.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/ascii.h"
 #include "platform/text_reader.h"
 
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;  // the reader's block size
-constexpr std::size_t kPiece = 4 * 1024;   // translated at a time
+constexpr std::size_t kRead = 64 * 1024;  // the bytes the reader asks for at a time
+
+using Lines = std::vector<std::string>;
 
 // Mostly the readers' own limits; a quarter of the inputs take one from 1
-// to 64, where lines are cut often and within a bit word of the reader.
+// to 64, where lines are cut often.
 std::size_t pick_limit(std::uint8_t b) {
   if (b % 4 == 3) return 1 + b / 4;
   switch (b % 3) {
@@ -36,73 +36,47 @@ std::size_t pick_limit(std::uint8_t b) {
   }
 }
 
-// The lines that begin with `first`, passed to as the reader passes over
-// the others, are those of the reads one by one; no read said to be free
-// of NUL holds one.
-void check_lines_beginning(const std::string& name, std::size_t limit, char first) {
-  auto in = dos::TextReader::open(name);
-  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
-  std::vector<std::string> want;
-  std::string_view line;
-  while (in->next_line(line, limit)) {
-    fuzz::check(!in->nul_free(line) || fuzz::free_of(line, std::string_view("\0", 1)),
-                "a read said to be free of NUL holds one");
-    if (line[0] == first) want.emplace_back(line);
+// The lines of the bytes read in text mode, by the rule alone: the text is
+// the bytes before the first Ctrl-Z with every CR dropped; each line runs
+// to its first LF or for the limit of its read, whichever comes first.
+template <typename Limit>
+Lines plain_lines(std::string_view bytes, Limit next_limit) {
+  std::string text;
+  for (char c : bytes) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
   }
-  fuzz::check(in->rewind(), "the file cannot be rewound");
-  std::vector<std::string> got;
-  while (in->next_line_beginning(first, line, limit)) got.emplace_back(line);
-  fuzz::check(!in->failed() && got == want, "the lines passed to differ from the reads that begin so");
+  Lines lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t limit = next_limit();
+    std::size_t n = 0;
+    while (n < limit && at + n < text.size() && text[at + n] != '\n') ++n;
+    if (n < limit && at + n < text.size()) ++n;  // the LF, within the limit
+    lines.push_back(text.substr(at, n));
+    at += n;
+  }
+  return lines;
 }
 
-// The lines handed out in runs up to each that begins with `first`, that
-// one read alone, are the reads one by one: each run cut by the rule (to
-// an LF within the limit, else the limit, else the rest) into lines none
-// of which begins with `first`.
-void check_runs_of_lines(const std::string& name, std::size_t limit, char first) {
-  auto in = dos::TextReader::open(name);
-  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
-  std::vector<std::string> want;
+template <typename Limit>
+Lines reader_lines(dos::TextReader& in, Limit next_limit) {
+  Lines lines;
   std::string_view line;
-  while (in->next_line(line, limit)) want.emplace_back(line);
-  fuzz::check(in->rewind(), "the file cannot be rewound");
-  std::vector<std::string> got;
-  std::string_view run;
-  for (;;) {
-    if (in->next_lines_before(first, run, limit)) {
-      fuzz::check(!run.empty(), "an empty run of lines");
-      fuzz::check(!in->nul_free(run) || fuzz::free_of(run, std::string_view("\0", 1)),
-                  "a run said to be free of NUL holds one");
-      while (!run.empty()) {
-        const std::size_t window = run.size() < limit ? run.size() : limit;
-        const std::size_t lf = run.substr(0, window).find('\n');
-        const std::size_t n = lf == std::string_view::npos ? window : lf + 1;
-        fuzz::check(run[0] != first, "a line of a run begins with the byte it runs up to");
-        got.emplace_back(run.substr(0, n));
-        run.remove_prefix(n);
-      }
-      continue;
-    }
-    if (!in->next_line(line, limit)) break;
-    fuzz::check(line[0] == first, "a run stopped before a line that does not begin with its byte");
-    got.emplace_back(line);
-  }
-  fuzz::check(!in->failed() && got == want, "the lines in runs differ from the reads one by one");
+  while (in.next_line(line, next_limit())) lines.emplace_back(line);
+  fuzz::check(!in.failed(), "a read of a regular file failed");
+  return lines;
 }
 
-// The lines that begin with a prefix, counted from the bytes as read, are
-// the reads one by one that begin with it: for the batch's "#! rnews" and
-// for the input's fourth byte alone.
-void check_count(const std::string& name, std::size_t limit, std::string_view prefix) {
-  auto in = dos::TextReader::open(name);
-  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
-  std::size_t want = 0;
-  std::string_view line;
-  while (in->next_line(line, limit)) want += ascii::istarts_with(line, prefix) ? 1 : 0;
-  fuzz::check(in->rewind(), "the file cannot be rewound");
-  const std::size_t got = in->count_lines_beginning(prefix, limit);
-  fuzz::check(!in->failed() && got == want, "the lines counted differ from the reads that begin so");
-}
+// The limits of the reads taken in turn from `seed`, 1 to 300.
+class Limits {
+ public:
+  explicit Limits(std::string_view seed) : seed_(seed.empty() ? std::string_view("~") : seed) {}
+  std::size_t operator()() { return 1 + static_cast<std::uint8_t>(seed_[at_++ % seed_.size()]) % 300; }
+
+ private:
+  std::string_view seed_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -110,23 +84,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   const std::size_t limit = pick_limit(data[0]);
   const std::size_t before_end = (static_cast<std::size_t>(data[1]) << 8 | data[2]) % 600;
-  static const std::string filler = [] {
-    std::string f;
-    while (f.size() < kBlock) f += std::string(120, 'f') + "\r\n";
-    return f;
-  }();
-  // A short limit cuts the filler into many reads: it reaches the end of
-  // the first piece translated only, to keep each run quick.
-  const std::size_t reach = limit < 126 ? kPiece : kBlock;
-  std::string file = filler.substr(0, reach - before_end);
-  file.append(fuzz::as_text(data + 3, size - 3));
+  std::string file;
+  // A short limit cuts the filler into many reads: it reaches a few KB
+  // only, to keep each run quick.
+  const std::size_t reach = limit < 126 ? 4096 : kRead;
+  while (file.size() < reach) file += std::string(120, 'f') + "\r\n";
+  file.resize(reach - before_end);
+  const std::string_view rest = fuzz::as_text(data + 3, size - 3);
+  file.append(rest);
   const std::string name = fuzz::private_dir() + "TEXT";
   fuzz::write_whole(name, file);
   fuzz::check_text_reads(name, file, limit);
-  check_lines_beginning(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
-  check_runs_of_lines(name, limit, size > 3 ? static_cast<char>(data[3]) : '#');
-  check_count(name, limit, "#! rnews");
-  const char first = size > 3 ? static_cast<char>(data[3]) : '#';
-  check_count(name, limit, std::string_view(&first, 1));
+
+  auto fixed = [limit] { return limit; };
+  auto in = dos::TextReader::open(name);
+  fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
+  fuzz::check(reader_lines(*in, fixed) == plain_lines(file, fixed),
+              "the reads differ from the plain reading");
+  fuzz::check(in->rewind(), "the file cannot be rewound");
+  fuzz::check(reader_lines(*in, Limits(rest)) == plain_lines(file, Limits(rest)),
+              "the reads with limits that change differ from the plain reading");
   return 0;
 }

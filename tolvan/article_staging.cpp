@@ -1,7 +1,5 @@
 #include "tolvan/article_staging.h"
 
-#include <algorithm>
-
 #include "common/fatal.h"
 #include "common/format.h"
 #include "common/packet.h"
@@ -12,31 +10,10 @@
 namespace tolvan {
 
 bool BodyStaging::line(std::string_view line) {
-  // A body line is a line as read: an LF only at its end.
   if (over_) return true;
-  if (!writer_->write_line(line)) return false;
+  if (!writer_->write(line)) return false;
   over_ = writer_->size() > drell::kMaxBody;
   return true;
-}
-
-bool BodyStaging::lines(std::string_view lines) {
-  if (over_) return true;
-  // Lines that leave the body within the limit, each byte staged as itself
-  // or, an LF, as CR LF, go in one write: no line among them takes it over,
-  // and the writer stages a text as it stages its lines one by one.  The
-  // lines that take the body over the limit go one at a time, so that the
-  // file ends with the line that took it over.
-  const std::int64_t staged = writer_->size();
-  const auto bytes = static_cast<std::int64_t>(lines.size());
-  if (staged + 2 * bytes > drell::kMaxBody &&
-      staged + bytes + static_cast<std::int64_t>(std::count(lines.begin(), lines.end(), '\n')) >
-          drell::kMaxBody) {
-    while (!lines.empty() && !over_) {
-      if (!line(next_batch_line(lines))) return false;
-    }
-    return true;
-  }
-  return writer_->write(lines);
 }
 
 void ArticleStager::begin_body() {
@@ -49,12 +26,8 @@ void ArticleStager::body_line(std::string_view line) {
   if (!body_.line(line)) cannot_write();
 }
 
-void ArticleStager::body_lines(std::string_view lines) {
-  if (!body_.lines(lines)) cannot_write();
-}
-
 void ArticleStager::end_body(const ArticleHeader& header) {
-  // The writer is closed but kept, to be used again for the next article.
+  // The file is closed, then opened again to be posted.
   if (!tmp_.writer->close()) cannot_write();
   const std::int64_t in_file = tmp_.writer->size();  // every byte staged, line ends as CR LF
   if (body_.over()) {

@@ -31,9 +31,6 @@ class BodyStaging {
   }
   // False when a write failed.
   bool line(std::string_view line);
-  // Lines one after another, whole as the batch is read (next_batch_line):
-  // the same bytes staged as by line() for each of them.
-  bool lines(std::string_view lines);
   bool over() const { return over_; }
 
  private:
@@ -51,7 +48,6 @@ class ArticleStager : public ArticleSink {
 
   void begin_body() override;
   void body_line(std::string_view line) override;
-  void body_lines(std::string_view lines) override;
   void end_body(const ArticleHeader& header) override;
 
  private:

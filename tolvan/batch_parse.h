@@ -20,12 +20,8 @@ namespace tolvan {
 // Newsgroups line names no newsgroups.
 constexpr std::size_t kBatchLineLimit = 126;
 
-// Takes the first line from `lines`, whole lines as the batch is read
-// (each to its LF, or of kBatchLineLimit characters, or the last of the
-// batch): the line the reader gave.
-std::string_view next_batch_line(std::string_view& lines);
-
-// The number of "#! rnews" lines from the reader's position to its end.
+// The number of "#! rnews" lines (in any letter case) from the reader's
+// position to its end, read as the parse reads them.
 long count_articles(dos::TextReader& batch);
 
 // Where the bodies of the articles go.
@@ -36,10 +32,6 @@ class ArticleSink {
   virtual void begin_body() = 0;
   // One body line, as read up to any NUL.
   virtual void body_line(std::string_view line) = 0;
-  // Body lines one after another, as read, none holding a NUL: the same
-  // as body_line for each of them (next_batch_line), which is what this
-  // does unless a sink stages them faster together.
-  virtual void body_lines(std::string_view lines);
   // The body ended; `header` holds the values the article is posted with.
   virtual void end_body(const ArticleHeader& header) = 0;
 };

@@ -253,73 +253,19 @@ Lines reference_lines(std::string_view bytes, const std::function<std::size_t()>
   return lines;
 }
 
-// The lines read, each one that the reader calls free of NUL checked.
+// The lines read one by one with the limits given, until the end.
 Lines reader_lines(dos::TextReader& in, const std::function<std::size_t()>& next_limit) {
   Lines lines;
   std::string_view line;
-  while (in.next_line(line, next_limit())) {
-    lines.emplace_back(line);
-    if (in.nul_free(line)) {
-      EXPECT_EQ(line.find('\0'), std::string_view::npos) << lines.size();
-    }
-  }
+  while (in.next_line(line, next_limit())) lines.emplace_back(line);
   EXPECT_FALSE(in.failed());
   return lines;
-}
-
-Lines lines_beginning(dos::TextReader& in, char first, std::size_t limit) {
-  Lines lines;
-  std::string_view line;
-  while (in.next_line_beginning(first, line, limit)) lines.emplace_back(line);
-  EXPECT_FALSE(in.failed());
-  return lines;
-}
-
-// The lines read as a batch's body is: runs of lines up to each line that
-// begins with `first`, that line read alone.  Each run is cut into its
-// lines by the rule (to an LF within the limit, else the limit, else the
-// rest); no line of a run may begin with `first`, and the line read alone
-// must.
-Lines run_lines(dos::TextReader& in, char first, std::size_t limit) {
-  Lines lines;
-  std::string_view run;
-  std::string_view line;
-  for (;;) {
-    if (in.next_lines_before(first, run, limit)) {
-      EXPECT_FALSE(run.empty());
-      if (in.nul_free(run)) {
-        EXPECT_EQ(run.find('\0'), std::string_view::npos) << lines.size();
-      }
-      while (!run.empty()) {
-        const std::size_t window = std::min(run.size(), limit);
-        const std::size_t lf = run.substr(0, window).find('\n');
-        const std::size_t n = lf == std::string_view::npos ? window : lf + 1;
-        EXPECT_NE(run[0], first) << lines.size();
-        lines.emplace_back(run.substr(0, n));
-        run.remove_prefix(n);
-      }
-      continue;
-    }
-    if (!in.next_line(line, limit)) break;
-    EXPECT_EQ(line[0], first) << lines.size();
-    lines.emplace_back(line);
-  }
-  EXPECT_FALSE(in.failed());
-  return lines;
-}
-
-Lines beginning_with(const Lines& lines, char first) {
-  Lines kept;
-  for (const auto& line : lines) {
-    if (line[0] == first) kept.push_back(line);
-  }
-  return kept;
 }
 
 // Random text of the kinds the readers meet and the cases that are hard on
 // a reader: CR anywhere (before an LF, doubled, at a piece's end), NUL,
 // an occasional Ctrl-Z, runs longer than any limit, and lines of every
-// length about a bit word's and a read's size.
+// length about a read's size.
 std::string random_text(std::mt19937& rng, std::size_t size) {
   std::string text;
   std::uniform_int_distribution<int> pick(0, 999);
@@ -361,8 +307,7 @@ void send_in_packets(int fd, std::string bytes, std::uint32_t seed, std::size_t 
   ::close(fd);
 }
 
-Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit,
-                             bool by_runs = false) {
+Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::size_t limit) {
   int fds[2];
   EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
   std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 2 == 0 ? 70 : 9000);
@@ -370,7 +315,7 @@ Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::
   {
     StdinFrom in_place(fds[0]);
     auto in = dos::TextReader::standard_input();
-    lines = by_runs ? run_lines(*in, '#', limit) : reader_lines(*in, [&] { return limit; });
+    lines = reader_lines(*in, [&] { return limit; });
   }
   writer.join();
   return lines;
@@ -400,14 +345,9 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       ASSERT_NE(shared, nullptr);
       ASSERT_EQ(reader_lines(*shared, fixed), want);
       ASSERT_TRUE(shared->rewind());
-      ASSERT_EQ(lines_beginning(*shared, '#', limit), beginning_with(want, '#'));
-      ASSERT_TRUE(shared->rewind());
-      ASSERT_EQ(run_lines(*shared, '#', limit), want);
-      ASSERT_TRUE(shared->rewind());
-      ASSERT_EQ(run_lines(*shared, 'L', limit), want);
+      ASSERT_EQ(reader_lines(*shared, fixed), want);
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
         ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
-        ASSERT_EQ(lines_from_short_reads(bytes, seed, limit, true), want);
       }
     }
   }
@@ -463,298 +403,22 @@ TEST(TextReader, ASecondReaderInABusyStorageReadsItsOwnFile) {
   EXPECT_EQ(all_lines(*again, 254), (Lines{"b1\n", "b2\n"}));
 }
 
-// Text without a NUL is told to be free of one, however it lies in the
-// reads; with one, the lines from it on are not, while the piece that
-// holds it lasts.
-TEST(TextReader, TellsLinesThatHoldNoNul) {
-  TempDir dir;
-  std::string plain;
-  for (int i = 0; i < 3000; ++i) plain += "line " + std::to_string(i) + "\r\n";
-  write_file(dir / "F.TXT", plain);
-  auto in = dos::TextReader::open(dir / "F.TXT");
-  ASSERT_NE(in, nullptr);
-  std::string_view line;
-  int lines = 0;
-  while (in->next_line(line, 126)) {
-    EXPECT_TRUE(in->nul_free(line)) << lines;
-    ++lines;
-  }
-  EXPECT_EQ(lines, 3000);
-  write_file(dir / "N.TXT", std::string("a\n\0b\nc\n", 7));
-  in = dos::TextReader::open(dir / "N.TXT");
-  ASSERT_NE(in, nullptr);
-  ASSERT_TRUE(in->next_line(line, 126));
-  ASSERT_TRUE(in->next_line(line, 126));
-  EXPECT_EQ(line, std::string_view("\0b\n", 3));
-  EXPECT_FALSE(in->nul_free(line));
-}
-
-// Lines passed over to the next one that begins with a byte are the lines
-// a reading one by one would give, also where the byte begins a piece of a
-// line cut at the limit, or follows a CR dropped, or lies at a read's end.
-TEST(TextReader, PassesOverLinesAsItReadsThem) {
-  TempDir dir;
-  const std::string long_run(300, 'x');
-  const LineCase cases[] = {
-      {"line starts", "#a\nb#\n#c", 10, {"#a\n", "#c"}},
-      {"a piece of a long line", "0123456789#b\n", 5, {"#b\n"}},
-      {"not a piece's start", "012345678#b\n", 5, {}},
-      {"after a dropped cr", "ab\r\n\r#c\n", 10, {"#c\n"}},
-      {"cr inside counts for nothing", "01234\r#x\n", 5, {"#x\n"}},
-      {"lf just past the limit", "01234\n#x", 5, {"#x"}},
-      {"after a ctrl-z", "#a\n\x1a#b\n", 10, {"#a\n"}},
-      {"limit one", "a#\n#", 1, {"#", "#"}},
-      {"at the second read's start", std::string(65536 - 1, 'a') + "\n#z", 126, {"#z"}},
-      {"long runs", long_run + "#" + long_run + "\n#e", 140, {"#e"}},
-      {"long runs, a piece's start",
-       long_run + "#" + long_run + "\n#e",
-       100,
-       {"#xxxxxxxx" + std::string(91, 'x'), "#e"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(dir / "F.TXT", c.bytes);
-    auto in = dos::TextReader::open(dir / "F.TXT");
-    ASSERT_NE(in, nullptr);
-    EXPECT_EQ(lines_beginning(*in, '#', c.limit), c.lines);
-    ASSERT_TRUE(in->rewind());
-    EXPECT_EQ(beginning_with(reader_lines(*in, [&] { return c.limit; }), '#'), c.lines);
-    ASSERT_TRUE(in->rewind());
-    EXPECT_EQ(beginning_with(run_lines(*in, '#', c.limit), '#'), c.lines);
-  }
-  write_file(dir / "F.TXT", "#a\n");
-  auto in = dos::TextReader::open(dir / "F.TXT");
-  std::string_view line;
-  EXPECT_FALSE(in->next_line_beginning('#', line, 0));
-  EXPECT_FALSE(in->next_lines_before('#', line, 0));
-}
-
-}  // namespace
-
-namespace {
-
-std::size_t reference_count(std::string_view bytes, std::string_view prefix, std::size_t limit) {
-  std::size_t count = 0;
-  for (const auto& line : reference_lines(bytes, [&] { return limit; })) {
-    count += ascii::istarts_with(line, prefix) ? 1 : 0;
-  }
-  return count;
-}
-
-std::size_t counted(const std::string& name, std::string_view prefix, std::size_t limit) {
-  auto in = dos::TextReader::open(name);
-  EXPECT_NE(in, nullptr);
-  if (!in) return 0;
-  const std::size_t count = in->count_lines_beginning(prefix, limit);
-  EXPECT_FALSE(in->failed());
-  std::string_view line;
-  EXPECT_FALSE(in->next_line(line, limit));  // the count reads to the end
-  return count;
-}
-
-// The lines that begin with a prefix, counted, are the lines read one by
-// one that begin with it, where a line or the prefix lies across a read's
-// end, a 64-byte word's end or a piece of a long line, after a CR dropped
-// or with one inside it, and up to a Ctrl-Z.
-TEST(TextReader, CountsTheLinesBeginningWithAPrefixAsItReadsThem) {
-  const std::string block_end(65536 - 3, 'a');
-  struct CountCase {
-    const char* name;
-    std::string bytes;
-    std::size_t limit;
-    std::size_t count;
-  } cases[] = {
-      {"line starts", "#! rnews 1\nx\n#! rnews 2\n#! rnew\n #! rnews\n", 126, 2},
-      {"any letter case", "#! RNEWS 1\n#! rNeWs\n#! rnewz\n", 126, 2},
-      {"at the end, no lf", "x\n#! rnews", 126, 1},
-      {"cut short at the end", "x\n#! rnew", 126, 0},
-      {"a piece of a long line", std::string(126, 'x') + "#! rnews\n", 126, 1},
-      {"not a piece's start", std::string(125, 'x') + "#! rnews\n", 126, 0},
-      {"a second piece", std::string(252, 'x') + "#! rnews\n", 126, 1},
-      {"lf just past the limit", std::string(126, 'x') + "\n#! rnews\n", 126, 1},
-      {"after a dropped cr", "x\n\r#! rnews\n", 126, 1},
-      {"a cr inside", "x\n#!\r rnews\r\n#! r\r\rnews\n", 126, 2},
-      {"a cr in the piece count", std::string(100, 'x') + "\r\r" + std::string(26, 'x') + "#! rnews\n", 126,
-       1},
-      {"up to a ctrl-z",
-       "#! rnews\n#! rn\x1a"
-       "ews\n#! rnews\n",
-       126, 1},
-      {"nul kept", std::string("#! rnews\0\n#\0! rnews\n", 20), 126, 1},
-      {"across a read", block_end + "\n#! rnews\n", 126, 1},
-      {"prefix across a read", block_end + "\n#! rnews\n#", 126, 1},
-      {"cr across a read", block_end + "\n#!" + "\r\r\r" + " rnews\n", 126, 1},
-      {"across a word", std::string(60, 'x') + "\n#! rnews\n", 126, 1},
-      {"limit of the prefix", "#! rnews\n#! rnewsx\n", 8, 2},
-      {"limit below the prefix", "#! rnews\n", 7, 0},
-      {"limit one", "#\n##\n", 1, 3},
-      {"empty", "", 126, 0},
-  };
-  TempDir dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(dir / "F.TXT", c.bytes);
-    const std::string_view prefix = c.limit == 1 ? "#" : "#! rnews";
-    ASSERT_EQ(reference_count(c.bytes, prefix, c.limit), c.count);
-    EXPECT_EQ(counted(dir / "F.TXT", prefix, c.limit), c.count);
-  }
-  // A limit of 0 gives no line that begins with anything, and ends.
-  write_file(dir / "F.TXT", "#! rnews\n");
-  auto in = dos::TextReader::open(dir / "F.TXT");
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(in->count_lines_beginning("#! rnews", 0), 0u);
-  EXPECT_EQ(in->count_lines_beginning("", 0), 0u);
-  EXPECT_EQ(in->count_lines_beginning("", 126), 1u);
-}
-
-// Text for the count: the prefixes counted, in either case, with CRs put
-// in anywhere, at line starts and not; lines of every length about the
-// limits and a word's; long runs, NUL and an occasional Ctrl-Z.
-std::string count_text(std::mt19937& rng, std::size_t size) {
-  std::string text;
-  std::uniform_int_distribution<int> pick(0, 999);
-  while (text.size() < size) {
-    const int p = pick(rng);
-    if (p < 500) {
-      text += static_cast<char>("abLl #!"[p % 7]);
-    } else if (p < 650) {
-      text += '\n';
-    } else if (p < 700) {
-      text += '\r';
-    } else if (p < 720) {
-      text += '\0';
-    } else if (p < 850) {
-      std::string prefix = p % 2 == 0 ? "#! rnews" : "Ll";
-      if (p % 3 == 0) prefix = ascii::to_upper(prefix);
-      if (p % 5 == 0) prefix.insert(static_cast<std::size_t>(pick(rng)) % (prefix.size() + 1), "\r");
-      text += (p % 7 < 5 ? "\n" : "") + prefix;
-    } else if (p < 998) {
-      text += std::string(static_cast<std::size_t>(pick(rng) % 300), 'x') + (p % 2 == 0 ? "\r\n" : "\n");
-    } else if (p == 998) {
-      text += std::string(static_cast<std::size_t>(pick(rng)) * 3, 'y');
-    } else if (size < 5000) {
-      text += '\x1a';
-    }
-  }
-  return text;
-}
-
-// The count against the lines read one by one, on seeded inputs: for the
-// batch's prefix (counted from the bytes as read), for prefixes that
-// begin with a letter or are one byte long (counted another way), for
-// limits about the prefix's size and a word's, from a file and from reads
-// that return short, and from a reader that has read some lines already.
-TEST(TextReader, CountsAsTheLinesReadOneByOne) {
-  TempDir dir;
-  std::mt19937 rng(10);
-  const std::string_view prefixes[] = {"#! rnews", "#", "Ll", "l", "! r", "xx"};
-  const std::size_t limits[] = {1, 2, 7, 8, 9, 63, 64, 65, 100, 126, 127, 254, 255};
-  for (std::uint32_t seed = 0; seed < 40; ++seed) {
-    SCOPED_TRACE(seed);
-    const std::size_t size = seed % 8 == 7 ? 200000 : 100 + seed * 300;
-    const std::string bytes = count_text(rng, size);
-    write_file(dir / "F.TXT", bytes);
-    for (std::string_view prefix : prefixes) {
-      for (std::size_t limit : limits) {
-        SCOPED_TRACE(std::string(prefix) + " " + std::to_string(limit));
-        ASSERT_EQ(counted(dir / "F.TXT", prefix, limit), reference_count(bytes, prefix, limit));
-      }
-    }
-    // After some lines read: the count is of the lines from there on.
-    const Lines all = reference_lines(bytes, [] { return std::size_t{126}; });
-    auto in = dos::TextReader::open(dir / "F.TXT");
-    ASSERT_NE(in, nullptr);
-    std::string_view line;
-    const std::size_t skip = all.size() / 3;
-    for (std::size_t i = 0; i < skip; ++i) ASSERT_TRUE(in->next_line(line, 126));
-    std::size_t rest = 0;
-    for (std::size_t i = skip; i < all.size(); ++i) rest += ascii::istarts_with(all[i], "#! rnews") ? 1 : 0;
-    EXPECT_EQ(in->count_lines_beginning("#! rnews", 126), rest);
-    // From short reads.
-    if (seed % 4 == 0) {
-      int fds[2];
-      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
-      std::thread writer(send_in_packets, fds[1], bytes, seed, seed % 8 == 0 ? 70 : 9000);
-      std::size_t got = 0;
-      {
-        StdinFrom in_place(fds[0]);
-        got = dos::TextReader::standard_input()->count_lines_beginning("#! rnews", 126);
-      }
-      writer.join();
-      EXPECT_EQ(got, reference_count(bytes, "#! rnews", 126));
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Text as most batches are, lines of letters with LF ends, with a CR, a
-// NUL, a Ctrl-Z or a line longer than the limits only now and then, so
-// that most pieces read hold none and the rest lie at every offset.
-std::string sparse_text(std::mt19937& rng, std::size_t size, bool ctrl_z) {
-  std::string text;
-  std::uniform_int_distribution<int> pick(0, 9999);
-  while (text.size() < size) {
-    const int p = pick(rng);
-    if (p < 9900) {
-      text += std::string(static_cast<std::size_t>(p % 90), static_cast<char>('a' + p % 26)) + "\n";
-    } else if (p < 9930) {
-      text += '\r';
-    } else if (p < 9960) {
-      text += '\0';
-    } else if (p < 9990) {
-      text += std::string(static_cast<std::size_t>(p % 700), '#');
-    } else if (ctrl_z && p == 9999) {
-      text += '\x1a';
-    }
-  }
-  return text;
-}
-
-// Pieces of text as read and pieces that must be translated, one after
-// another at every offset in the reader's buffer: the lines, and the
-// runs of lines, are those of the plain reading.
-TEST(TextReader, ReadsPiecesAsReadAndPiecesTranslatedAlike) {
-  TempDir dir;
-  std::mt19937 rng(11);
-  for (std::uint32_t seed = 0; seed < 12; ++seed) {
-    SCOPED_TRACE(seed);
-    const std::string bytes = sparse_text(rng, seed % 3 == 0 ? 300000 : 20000 + seed * 997, seed % 4 == 1);
-    write_file(dir / "F.TXT", bytes);
-    const std::size_t limits[] = {1, 63, 64, 126, 255, 5000};
-    for (std::size_t limit : limits) {
-      SCOPED_TRACE(limit);
-      auto fixed = [&] { return limit; };
-      const Lines want = reference_lines(bytes, fixed);
-      auto in = dos::TextReader::open(dir / "F.TXT");
-      ASSERT_NE(in, nullptr);
-      ASSERT_EQ(reader_lines(*in, fixed), want);
-      ASSERT_TRUE(in->rewind());
-      ASSERT_EQ(run_lines(*in, '#', limit), want);
-    }
-  }
-}
-
 // One CR, NUL or Ctrl-Z among lines of letters, at each place about the
-// start and end of a piece read (4 KB) and of a read (64 KB), after CRs
-// in the first piece that leave the pieces after it at another offset in
-// the reader's buffer: the lines are those of the plain reading, wherever
-// the byte lies.
-TEST(TextReader, ReadsAByteToTranslateWhereverItLiesInAPiece) {
+// end of a read (64 KB), with and without a CR before it: the lines are
+// those of the plain reading, wherever the byte lies.
+TEST(TextReader, ReadsAByteToTranslateWhereverItLiesAboutAReadsEnd) {
   TempDir dir;
   std::string lines;
   for (std::size_t i = 0; lines.size() < 70000; ++i) lines += std::string(5 + i * 7 % 83, 'a') + "\n";
-  for (std::size_t crs : {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{63}}) {
-    for (std::size_t piece_end : {std::size_t{8192}, std::size_t{65536}}) {
+  for (std::size_t crs : {std::size_t{0}, std::size_t{1}}) {
+    for (std::size_t read_end : {std::size_t{65536}}) {
       for (const char special : {'\r', '\0', '\x1a'}) {
         for (int d = -66; d <= 66; d += special == '\x1a' ? 5 : 1) {
-          SCOPED_TRACE(std::to_string(crs) + " " + std::to_string(piece_end) + " " + std::to_string(d) + " " +
+          SCOPED_TRACE(std::to_string(crs) + " " + std::to_string(read_end) + " " + std::to_string(d) + " " +
                        std::to_string(int{special}));
-          std::string bytes = lines.substr(0, piece_end + 300);
+          std::string bytes = lines.substr(0, read_end + 300);
           for (std::size_t i = 0; i < crs; ++i) bytes[100 + i * 50] = '\r';
-          bytes[static_cast<std::size_t>(static_cast<long>(piece_end) + d)] = special;
+          bytes[static_cast<std::size_t>(static_cast<long>(read_end) + d)] = special;
           write_file(dir / "F.TXT", bytes);
           auto in = dos::TextReader::open(dir / "F.TXT");
           ASSERT_NE(in, nullptr);

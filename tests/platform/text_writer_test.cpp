@@ -113,12 +113,9 @@ std::string dos_text_by_characters(std::string_view text) {
   return out;
 }
 
-// The expansion copies blocks of 32 (or 16) bytes at a time with a CR put
-// before each LF, the rest a byte at a time or through a padded copy;
-// what it gives is the rule's, for texts of every mix and length, whole
-// and in pieces, into a text and through the writer's buffer past its
-// flushes.
-TEST(ToDosText, TheRunsCopiedGiveTheRule) {
+// The expansion gives the rule's bytes for texts of every mix and length,
+// into a text and through the writer's buffer past its flushes.
+TEST(ToDosText, GivesTheRuleForEveryText) {
   std::mt19937 rng(4);
   const std::string alphabet("ab\r\n\0", 5);
   TempDir dir;
@@ -142,88 +139,19 @@ TEST(ToDosText, TheRunsCopiedGiveTheRule) {
   EXPECT_EQ(read_file(dir / "T"), expected_file);
 }
 
-// LFs at every place of a block and around the end of the blocks (of 16
-// and of 32 bytes, and the last under 64 that the writer puts through a
-// copy): texts of every length to 140 and some longer, with an LF every k
-// bytes, from k = 1 (LFs alone) to more than a block apart, into a text
-// and through the writer.
-TEST(ToDosText, LfsAtEveryPlaceOfABlock) {
-  std::vector<std::size_t> sizes;
-  for (std::size_t size = 0; size <= 140; ++size) sizes.push_back(size);
-  for (std::size_t size : {191, 192, 255, 256, 257, 300}) sizes.push_back(size);
-  TempDir dir;
-  Outcome outcome = Outcome::kFailed;
-  auto w = dos::TextWriter::create_new(dir / "T", outcome);
-  ASSERT_NE(w, nullptr);
-  std::string expected_file;
-  for (std::size_t size : sizes) {
-    for (std::size_t k = 1; k <= 70; ++k) {
-      for (std::size_t first = 0; first < k; ++first) {
-        std::string text(size, 'x');
-        for (std::size_t i = first; i < size; i += k) text[i] = '\n';
-        const std::string expected = dos_text_by_characters(text);
-        ASSERT_EQ(dos::to_dos_text(text), expected) << size << " " << k << " " << first;
-        ASSERT_TRUE(w->write(text));
-        expected_file += expected;
-      }
-    }
-  }
-  EXPECT_TRUE(w->close());
-  EXPECT_EQ(read_file(dir / "T"), expected_file);
-}
-
-// A line as a reader gives it (an LF only as its last byte) is written by
-// write_line as write() writes it: lines of every mix and length, many to
-// a file, past the buffer's flushes and its growth.
-TEST(TextWriter, WriteLineWritesALineAsWriteDoes) {
-  const std::string table[] = {"",
-                               "\n",
-                               "a\n",
-                               "no line end",
-                               "\r\n",
-                               "\r",
-                               std::string("nul\0\n", 5),
-                               std::string(50000, 'y') + "\n",
-                               std::string(40 * 1024 - 1, 'z') + "\n"};
-  std::vector<std::string> lines(std::begin(table), std::end(table));
-  std::mt19937 rng(8);
-  const std::string alphabet("ab\r\0", 4);
-  for (int i = 0; i < 5000; ++i) {
-    std::string line(rng() % (i % 500 == 0 ? 60000 : 120), 'x');
-    for (char& c : line) c = alphabet[rng() % alphabet.size()];
-    if (rng() % 4 != 0) line += '\n';
-    lines.push_back(line);
-  }
-  TempDir dir;
-  Outcome outcome = Outcome::kFailed;
-  auto by_line = dos::TextWriter::create_new(dir / "L", outcome);
-  auto by_text = dos::TextWriter::create_new(dir / "T", outcome);
-  ASSERT_NE(by_line, nullptr);
-  ASSERT_NE(by_text, nullptr);
-  for (const std::string& line : lines) {
-    EXPECT_TRUE(by_line->write_line(line));
-    EXPECT_TRUE(by_text->write(line));
-    ASSERT_EQ(by_line->size(), by_text->size());
-  }
-  EXPECT_TRUE(by_line->close());
-  EXPECT_TRUE(by_text->close());
-  EXPECT_EQ(read_file(dir / "L"), read_file(dir / "T"));
-}
-
 }  // namespace
 
 namespace {
 
-// A writer made again into the object of one closed (as the staging of
+// A writer made again into the pointer of one closed (as the staging of
 // articles does, one file after another) writes each file as a new writer
-// would: nothing of the last file's bytes, sizes or buffer carries over,
-// whether that file ended mid-buffer, past a flush or after a long line.
+// would: nothing of the last file's bytes or size carries over, whether
+// that file ended mid-buffer, past a flush or after a long line.
 TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
   std::mt19937 rng(12);
   const std::string alphabet("ab\r\n", 4);
   TempDir dir;
   std::unique_ptr<dos::TextWriter> reused;
-  const dos::TextWriter* first = nullptr;
   for (int file = 0; file < 40; ++file) {
     std::vector<std::string> lines;
     const int count = static_cast<int>(rng() % (file % 10 == 0 ? 3000 : 30));
@@ -241,14 +169,12 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
     dos::TextWriter::create_new_at(r, outcome, reused);
     ASSERT_EQ(outcome, Outcome::kCreated);
     ASSERT_NE(reused, nullptr);
-    if (first == nullptr) first = reused.get();
-    EXPECT_EQ(reused.get(), first);  // the same object, made once
     auto fresh = dos::TextWriter::create_new_at(n, outcome);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(reused->size(), 0);
     for (const std::string& line : lines) {
-      EXPECT_TRUE(reused->write_line(line));
-      EXPECT_TRUE(fresh->write_line(line));
+      EXPECT_TRUE(reused->write(line));
+      EXPECT_TRUE(fresh->write(line));
       ASSERT_EQ(reused->size(), fresh->size());
     }
     EXPECT_TRUE(reused->close());
@@ -264,7 +190,7 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
   dos::TextWriter::create_new_at(dir / "R-last", outcome, reused);
   EXPECT_EQ(outcome, Outcome::kCreated);
   ASSERT_NE(reused, nullptr);
-  EXPECT_TRUE(reused->write_line("last\n"));
+  EXPECT_TRUE(reused->write("last\n"));
   EXPECT_TRUE(reused->close());
   EXPECT_EQ(read_file(dir / "R-last"), "last\r\n");
 }
@@ -274,7 +200,7 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
 namespace {
 
 // A write that fails (here the file size limit, EFBIG) makes every later
-// write_line false, whether it would go in place or not, and close() too;
+// write false, whether it would be buffered or not, and close() too;
 // the lines written before the failure still count in size().  Run in a
 // child, whose limit is its own; its exit status tells what it saw.
 TEST(TextWriter, OnceAWriteHasFailedEveryLineAfterItFails) {
@@ -292,10 +218,10 @@ TEST(TextWriter, OnceAWriteHasFailedEveryLineAfterItFails) {
     int status = 0;
     const std::string line(99, 'x');
     int lines = 0;
-    while (w->write_line(line + "\n") && lines < 1000) ++lines;  // fails at the first flush
+    while (w->write(line + "\n") && lines < 1000) ++lines;  // fails at the first flush
     if (lines == 1000) status |= 1;
-    if (w->write_line("short\n")) status |= 2;
-    if (w->write_line(std::string(60000, 'y'))) status |= 4;
+    if (w->write("short\n")) status |= 2;
+    if (w->write(std::string(60000, 'y'))) status |= 4;
     if (w->write("text\n")) status |= 8;
     if (w->close()) status |= 16;
     ::_exit(status);

@@ -1,6 +1,5 @@
-// The staging of article bodies: lines written together in runs leave the
-// file that writing them one by one leaves, the cut at the body's limit
-// included.
+// The staging of article bodies: each line in DOS form, up to and including
+// the line that takes the body over its limit.
 #include "tolvan/article_staging.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +22,10 @@ using test_support::read_file;
 using test_support::TempDir;
 using test_support::write_file;
 
-// Stages each body to a file of its own, the runs of lines together (as
-// the importer does) or, without `by_runs`, one line at a time (as
-// ArticleSink::body_lines hands them on by default).
+// Stages each body to a file of its own, and keeps the lines it was given.
 class StagingSink : public tolvan::ArticleSink {
  public:
-  StagingSink(const TempDir& dir, std::string prefix, bool by_runs)
-      : dir_(dir), prefix_(std::move(prefix)), by_runs_(by_runs) {}
+  explicit StagingSink(const TempDir& dir) : dir_(dir) {}
 
   void begin_body() override {
     dos::TextWriter::Outcome outcome = dos::TextWriter::Outcome::kFailed;
@@ -37,14 +33,11 @@ class StagingSink : public tolvan::ArticleSink {
     dos::TextWriter::create_new_at(files.back(), outcome, writer_);
     ASSERT_EQ(outcome, dos::TextWriter::Outcome::kCreated);
     body_.start(*writer_);
+    lines.emplace_back();
   }
-  void body_line(std::string_view line) override { EXPECT_TRUE(body_.line(line)); }
-  void body_lines(std::string_view lines) override {
-    if (by_runs_) {
-      EXPECT_TRUE(body_.lines(lines));
-    } else {
-      ArticleSink::body_lines(lines);
-    }
+  void body_line(std::string_view line) override {
+    EXPECT_TRUE(body_.line(line));
+    lines.back().emplace_back(line);
   }
   void end_body(const tolvan::ArticleHeader&) override {
     EXPECT_TRUE(writer_->close());
@@ -52,12 +45,12 @@ class StagingSink : public tolvan::ArticleSink {
   }
 
   std::vector<std::string> files;
+  std::vector<std::vector<std::string>> lines;  // of each body
   std::vector<bool> over;
 
  private:
   const TempDir& dir_;
-  std::string prefix_;
-  bool by_runs_;
+  std::string prefix_ = "B";
   std::unique_ptr<dos::TextWriter> writer_;
   tolvan::BodyStaging body_;
 };
@@ -103,27 +96,39 @@ std::string random_batch(std::mt19937& rng) {
   return batch;
 }
 
-TEST(BodyStaging, RunsStageAsLinesOneByOne) {
+// What the staging of a body leaves, by the rule: every line with each LF
+// as CR LF, until the bytes staged are over the limit.
+std::string staged_by_the_rule(const std::vector<std::string>& lines, bool& over) {
+  std::string staged;
+  over = false;
+  for (const std::string& line : lines) {
+    for (char c : line) {
+      if (c == '\n') staged += '\r';
+      staged += c;
+    }
+    over = static_cast<std::int64_t>(staged.size()) > drell::kMaxBody;
+    if (over) break;
+  }
+  return staged;
+}
+
+TEST(BodyStaging, StagesEachLineInDosFormUpToTheOneThatTakesItOver) {
   TempDir dir;
   std::mt19937 rng(32000);
   for (int seed = 0; seed < 60; ++seed) {
     SCOPED_TRACE(seed);
     const std::string batch = random_batch(rng);
     write_file(dir / "D.DAT", batch);
-    StagingSink runs(dir, "R", true);
-    StagingSink lines(dir, "L", false);
-    for (StagingSink* sink : {&runs, &lines}) {
-      auto in = dos::TextReader::open(dir / "D.DAT");
-      ASSERT_NE(in, nullptr);
-      tolvan::ArticleHeader header;
-      ASSERT_TRUE(tolvan::parse_batch(*in, header, *sink));
-    }
-    ASSERT_EQ(runs.files.size(), lines.files.size());
-    EXPECT_EQ(runs.over, lines.over);
-    for (std::size_t i = 0; i < runs.files.size(); ++i) {
-      ASSERT_EQ(read_file(runs.files[i]), read_file(lines.files[i])) << i;
-      ::unlink(runs.files[i].c_str());
-      ::unlink(lines.files[i].c_str());
+    StagingSink sink(dir);
+    auto in = dos::TextReader::open(dir / "D.DAT");
+    ASSERT_NE(in, nullptr);
+    tolvan::ArticleHeader header;
+    ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));
+    for (std::size_t i = 0; i < sink.files.size(); ++i) {
+      bool over = false;
+      ASSERT_EQ(read_file(sink.files[i]), staged_by_the_rule(sink.lines[i], over)) << i;
+      EXPECT_EQ(sink.over[i], over) << i;
+      ::unlink(sink.files[i].c_str());
     }
   }
 }
@@ -149,17 +154,15 @@ TEST(BodyStaging, TheLineThatTakesTheBodyOverIsTheLastStaged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir / "D.DAT", "#! rnews 1\n\n" + c.body);
-    for (bool by_runs : {true, false}) {
-      StagingSink sink(dir, by_runs ? "R" : "L", by_runs);
-      auto in = dos::TextReader::open(dir / "D.DAT");
-      ASSERT_NE(in, nullptr);
-      tolvan::ArticleHeader header;
-      ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));
-      ASSERT_EQ(sink.files.size(), 1u);
-      EXPECT_EQ(sink.over, std::vector<bool>{c.over});
-      EXPECT_EQ(read_file(sink.files[0]).size(), c.staged);
-      ::unlink(sink.files[0].c_str());
-    }
+    StagingSink sink(dir);
+    auto in = dos::TextReader::open(dir / "D.DAT");
+    ASSERT_NE(in, nullptr);
+    tolvan::ArticleHeader header;
+    ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));
+    ASSERT_EQ(sink.files.size(), 1u);
+    EXPECT_EQ(sink.over, std::vector<bool>{c.over});
+    EXPECT_EQ(read_file(sink.files[0]).size(), c.staged);
+    ::unlink(sink.files[0].c_str());
   }
 }
 

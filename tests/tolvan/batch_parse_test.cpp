@@ -172,8 +172,7 @@ TEST(BatchParse, Articles) {
 }
 
 // The count is of the reads that begin with "#! rnews", whatever lies
-// between them: it passes over the other lines without taking them, so
-// the cases where a read begins other than after an LF are counted here.
+// between them, also where a read begins other than after an LF.
 TEST(BatchParse, CountIsOfTheReadsThatBeginAnArticle) {
   const std::string line126(126, 'x');
   struct {
@@ -197,6 +196,32 @@ TEST(BatchParse, CountIsOfTheReadsThatBeginAnArticle) {
       {"over the second read's start", std::string(65530, 'a') + "\n#! rnews 1\n", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.batch).count, c.count) << c.what;
+}
+
+// A "#! rnews" line that lies across a 256-byte boundary or the end of a
+// read (64 KB), or starts or ends right at one, with LF or CR LF line ends,
+// is counted and starts its article.
+TEST(BatchParse, AnArticleLineAcrossABoundaryStartsItsArticle) {
+  for (const std::size_t boundary : {std::size_t{256}, std::size_t{4096}, std::size_t{65536}}) {
+    for (const std::string eol : {"\n", "\r\n"}) {
+      for (std::size_t before = 0; before <= 12; ++before) {
+        SCOPED_TRACE(std::to_string(boundary) + (eol.size() == 2 ? " CR LF " : " LF ") +
+                     std::to_string(before));
+        // The second article's "#! rnews" starts `before` bytes before the
+        // boundary, after lines of filler in the first one's body.
+        std::string batch = "#! rnews 1" + eol + eol + "first" + eol;
+        const std::size_t at = boundary - before;
+        while (batch.size() + 61 + eol.size() < at) batch += std::string(60, 'f') + eol;
+        batch += std::string(at - batch.size() - eol.size(), 'g') + eol;
+        ASSERT_EQ(batch.size(), at);
+        batch += "#! rnews 2" + eol + "Subject: second" + eol + eol + "body" + eol;
+        const Parsed p = parse(batch);
+        EXPECT_EQ(p.count, 2);
+        ASSERT_EQ(p.articles.size(), 2u);
+        EXPECT_EQ(p.articles[1], "|second|||body\n");
+      }
+    }
+  }
 }
 
 TEST(BatchParse, ValuesCarryIntoTheNextBatch) {
@@ -244,9 +269,8 @@ std::vector<std::string> reference_groups(std::string_view line) {
   return groups;
 }
 
-// The split by blocks of bytes against the rule, on lines as a batch's
-// reads give them (126 characters at most, an LF only at the end): names
-// of every length about a block's, delimiters in runs, tabs and dots.
+// The split against the rule, on lines as a batch's reads give them (126 characters at most, an LF only at
+// the end): names of every length about a block's, delimiters in runs, tabs and dots.
 TEST(BatchParse, NewsgroupsSplitAsTheRuleSplits) {
   std::mt19937 rng(126);
   const std::string alphabet = "abc.,  \t-";
