@@ -6,8 +6,10 @@
 // spool empty, or leaves exactly one new "*.DAT" file there: for plain
 // input the input itself, framed with its "#! rnews" line when it is a bare
 // article; for compressed input a batch, or one framed article whose line
-// gives its size.  Files are limited to 16 MB, so that a small input that
-// unpacks to a huge one stops on a failed write.
+// gives its size.  Whatever is spooled is whole: read by its "#! rnews N"
+// lines, it is articles of exactly N bytes each, to its very end.  Files
+// are limited to 16 MB, so that a small input that unpacks to a huge one
+// stops on a failed write.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,34 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// The content read as a batch by its counts, on its own: each article an
+// rnews line ("#! rnews", any letter case, blanks, digits, blanks or CR)
+// and exactly as many bytes as it says, the last one ending the content.
+bool whole_by_counts(std::string_view content) {
+  while (!content.empty()) {
+    const std::size_t lf = content.find('\n');
+    if (lf == std::string_view::npos) return false;
+    std::string_view line = content.substr(0, lf);
+    content.remove_prefix(lf + 1);
+    if (!newsdrop::is_batch(line)) return false;
+    line.remove_prefix(8);
+    if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return false;
+    while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) line.remove_prefix(1);
+    std::uint64_t size = 0;
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+      size = std::min<std::uint64_t>(size * 10 + static_cast<unsigned>(line[digits++] - '0'), 1ULL << 60);
+    }
+    if (digits == 0) return false;
+    for (char c : line.substr(digits)) {
+      if (c != ' ' && c != '\t' && c != '\r') return false;
+    }
+    if (size > content.size()) return false;
+    content.remove_prefix(static_cast<std::size_t>(size));
+  }
+  return true;
+}
+
 // A batch, or one framed article whose "#! rnews N" line gives its size.
 void check_unpacked(const std::string& content) {
   fuzz::check(!content.empty(), "an empty data file");
@@ -98,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(names.empty(), "a drop that stopped or had nothing to spool left a file");
     fuzz::check(message.empty() || starts_with(message, "Unknown batch type \"") ||
                     starts_with(message, "Could not unpack standard input: ") ||
+                    starts_with(message, "The batch on standard input ") ||
+                    starts_with(message, "The unpacked batch ") || starts_with(message, "less than ") ||
                     starts_with(message, "Could not write "),
                 "a drop stopped with an unexpected message");
     fuzz::check(!message.empty() || size == 0 ||
@@ -112,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ifstream file(path, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ::unlink(path.c_str());
+  fuzz::check(whole_by_counts(content), "a spooled batch that is not whole by its counts");
   const newsdrop::InputHead head = newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize));
   if (head.form == newsdrop::InputForm::kPlain) {
     const std::string expected =

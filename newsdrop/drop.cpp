@@ -1,15 +1,20 @@
 #include "newsdrop/drop.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/format.h"
 #include "newsdrop/batch_form.h"
+#include "newsdrop/batch_framing.h"
+#include "newsdrop/gunzip.h"
+#include "newsdrop/spool_file.h"
+#include "newsdrop/spool_name.h"
 #include "newsdrop/unpack.h"
 #include "platform/ascii.h"
-#include "platform/binary_file.h"
 #include "platform/clock.h"
-#include "platform/staged_file.h"
+#include "platform/dos_name.h"
 #include "platform/standard_input.h"
 
 namespace newsdrop {
@@ -22,28 +27,53 @@ constexpr unsigned kNameTries = 10000;
   drell::fail(drell::format("Could not %s standard input: %s.\n", what, in.error().c_str()));
 }
 
-[[noreturn]] void cannot_write(const dos::StagedFile& out) {
-  drell::fail(drell::format("Could not write %s: %s.\n", out.path().c_str(), out.error().c_str()));
-}
+// Where the drop writes: the spool directory as configured, for messages,
+// and the reserve that its files keep.
+struct Spool {
+  const std::string& dir;
+  const DropSettings& settings;
 
-// Copies the rest of `in` to `out`; the count of bytes copied.
+  // Writes to `file`, or stops: a full reserve leaves the batch for later.
+  template <typename Failed>
+  void write(SpoolFile& file, std::string_view bytes, Failed&& failed) const {
+    switch (file.write(bytes)) {
+      case SpoolFile::Written::kDone:
+        return;
+      case SpoolFile::Written::kNoRoom:
+        drell::fail(drell::format("less than %s free in %s, batch left for a later try\n",
+                                  settings.min_free_text.c_str(), dir.c_str()));
+      case SpoolFile::Written::kFailed:
+        failed();
+    }
+  }
+};
+
+// Copies the rest of `in` to `out` block by block; the count of bytes.
 template <typename Sink>
-long long copy(ByteSource& in, const char* what, Sink&& out) {
-  static char block[kBlock];
+long long copy(ByteSource& in, const char* what, std::vector<char>& block, Sink&& out) {
   long long total = 0;
   for (;;) {
-    long n = in.read(block, sizeof block);
+    long n = in.read(block.data(), block.size());
     if (n < 0) cannot_read(in, what);
     if (n == 0) return total;
-    out(std::string_view(block, static_cast<std::size_t>(n)));
+    out(std::string_view(block.data(), static_cast<std::size_t>(n)));
     total += n;
   }
 }
 
-// A name for the new data file: the time first, so that batches come to
-// the importer in the order they arrived.
-std::string data_name(std::int64_t now, unsigned attempt) {
-  return drell::format("N%010lld-%ld-%u.DAT", static_cast<long long>(now), dos::process_id(), attempt);
+// The batch that `in` holds, into `out` as it stands, checked to be whole
+// as its "#! rnews" lines count it.  Every batch that is spooled streams
+// through here; a step that changes articles on their way reads `in`
+// article by article and hands on what it makes, which is checked here.
+void spool_batch(ByteSource& in, const char* what, const char* whose, std::vector<char>& block,
+                 const std::function<void(std::string_view)>& out) {
+  BatchFraming framing;
+  const auto broken = [&] { drell::fail(drell::format("%s %s.\n", whose, framing.error().c_str())); };
+  copy(in, what, block, [&](std::string_view bytes) {
+    if (!framing.feed(bytes)) broken();
+    out(bytes);
+  });
+  if (!framing.end()) broken();
 }
 
 }  // namespace
@@ -63,7 +93,8 @@ drell::gateway_rec choose_gateway(const std::string& path, const std::optional<s
   drell::fail(drell::format("No GATEWAY line for %s in %sTAMB.INI.\n", domain->c_str(), path.c_str()));
 }
 
-std::string drop_batch(ByteSource& input, const std::string& spooldir) {
+std::string drop_batch(ByteSource& input, const std::string& spooldir, const DropSettings& settings) {
+  SpoolCalls& calls = *settings.calls;
   PeekingSource raw(input);
   std::string_view head;
   if (!raw.peek(kHeadSize, head)) cannot_read(raw, "read");
@@ -73,10 +104,17 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir) {
   }
   raw.skip(form.skip);
 
-  std::unique_ptr<UnpackedSource> unpacked;
-  if (form.form == InputForm::kCompressed) unpacked = std::make_unique<UnpackedSource>(raw);
+  std::unique_ptr<ByteSource> unpacked;
+  if (form.form == InputForm::kCompressed) {
+    if (!raw.peek(2, head)) cannot_read(raw, "read");
+    if (head == "\x1f\x8b") {
+      unpacked = std::make_unique<GunzipSource>(raw);
+    } else {
+      unpacked = std::make_unique<UnpackedSource>(raw);
+    }
+  }
   const char* what = unpacked ? "unpack" : "read";
-  PeekingSource payload(unpacked ? static_cast<ByteSource&>(*unpacked) : raw);
+  PeekingSource payload(unpacked ? *unpacked : static_cast<ByteSource&>(raw));
   if (!payload.peek(kHeadSize, head)) cannot_read(payload, what);
   if (head.empty()) return std::string();  // unpacked whole, and nothing in it
   if (unpacked) {
@@ -89,31 +127,38 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir) {
     }
   }
 
+  const Spool spool{spooldir, settings};
+  const std::string host_dir = dos::resolve_directory(spooldir);
   std::string why;
-  auto out = dos::StagedFile::create(spooldir, ".newsdrop-", why);
+  auto out = SpoolFile::create(calls, host_dir, ".newsdrop-", settings.min_free, why);
   if (!out) drell::fail(drell::format("Could not create a file in %s: %s.\n", spooldir.c_str(), why.c_str()));
-  auto put = [&](std::string_view bytes) {
-    if (!out->write(bytes)) cannot_write(*out);
+  const auto put = [&](std::string_view bytes) {
+    spool.write(*out, bytes, [&] {
+      drell::fail(drell::format("Could not write %s: %s.\n", out->path().c_str(), out->error().c_str()));
+    });
   };
+  std::vector<char> block(kBlock);
 
   if (is_batch(head)) {
-    copy(payload, what, put);
+    spool_batch(payload, what, unpacked ? "The unpacked batch" : "The batch on standard input", block, put);
   } else {
     // A bare article: its size goes in front of it, so it is counted on
-    // its way through a temporary file first.
-    auto article = dos::BinaryFile::anonymous();
-    if (!article) drell::fail("Could not make a temporary file for the article.\n");
-    const long long size = copy(payload, what, [&](std::string_view bytes) {
-      if (!article->write(bytes)) drell::fail("Could not write the temporary file of the article.\n");
+    // its way through a scratch file in the spool first.
+    auto article = SpoolFile::scratch(calls, host_dir, settings.min_free, why);
+    if (!article)
+      drell::fail(drell::format("Could not make a temporary file for the article: %s.\n", why.c_str()));
+    const long long size = copy(payload, what, block, [&](std::string_view bytes) {
+      spool.write(*article, bytes, [&] {
+        drell::fail(drell::format("Could not write the temporary file of the article: %s.\n",
+                                  article->error().c_str()));
+      });
     });
     put(rnews_line(size));
-    if (!article->rewind()) drell::fail("Could not read the temporary file of the article.\n");
-    static char block[kBlock];
-    for (;;) {
-      long n = article->read(block, sizeof block);
-      if (n < 0) drell::fail("Could not read the temporary file of the article.\n");
-      if (n == 0) break;
-      put(std::string_view(block, static_cast<std::size_t>(n)));
+    for (long long at = 0; at < size;) {
+      long n = article->read_at(at, block.data(), block.size());
+      if (n <= 0) drell::fail("Could not read the temporary file of the article.\n");
+      put(std::string_view(block.data(), static_cast<std::size_t>(n)));
+      at += n;
     }
   }
 
@@ -123,12 +168,12 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir) {
   }
   const std::int64_t now = dos::now();
   for (unsigned attempt = 0; attempt < kNameTries; ++attempt) {
-    switch (out->publish(data_name(now, attempt))) {
-      case dos::StagedFile::Outcome::kPublished:
+    switch (out->publish(spool_name(now, dos::process_id(), attempt))) {
+      case SpoolFile::Outcome::kPublished:
         return out->path();
-      case dos::StagedFile::Outcome::kExists:
+      case SpoolFile::Outcome::kExists:
         continue;
-      case dos::StagedFile::Outcome::kFailed:
+      case SpoolFile::Outcome::kFailed:
         if (out->published()) {
           drell::fail(drell::format("Could not flush the directory of %s to disk: %s.\n", out->path().c_str(),
                                     out->error().c_str()));

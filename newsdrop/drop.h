@@ -1,19 +1,32 @@
 // One batch from standard input into a gateway's spool directory.
 //
-// The batch is unpacked when it is compressed, framed with its "#! rnews"
-// line when it is a bare article, and written under a hidden name that the
-// news importer never reads; only once it is on disk whole does it get its
-// own new "*.DAT" name beside the other batches.  Every failure stops the
-// drop with its message (drell::fail) and leaves nothing in the spool.
+// The batch is unpacked when it is compressed (one layer), checked to be
+// whole, framed with its "#! rnews" line when it is a bare article, and
+// written under a hidden name that the news importer never reads; only
+// once it is on disk whole does it get its own new "*.DAT" name beside the
+// other batches.  Every failure stops the drop with its message
+// (drell::fail) and leaves nothing in the spool.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "common/gateway_config.h"
 #include "newsdrop/byte_source.h"
+#include "newsdrop/options.h"
+#include "newsdrop/spool_calls.h"
 
 namespace newsdrop {
+
+// How a drop goes about it.
+struct DropSettings {
+  // The free space that no write of the drop takes the spool's file system
+  // below (0: no limit), and the text that its message shows for it.
+  std::uint64_t min_free = kDefaultMinFree;
+  std::string min_free_text = kDefaultMinFreeText;
+  SpoolCalls* calls = &system_spool_calls();
+};
 
 // The gateway whose domain is `domain` (ignoring case), else the first
 // GATEWAY line, among the lines that the news importer works on.
@@ -22,6 +35,6 @@ drell::gateway_rec choose_gateway(const std::string& path, const std::optional<s
 // Spools what `input` holds into `spooldir` (a directory as TAMB.INI
 // gives it).  Returns the host path of the new data file, or an empty text
 // when the input was empty and nothing was spooled.
-std::string drop_batch(ByteSource& input, const std::string& spooldir);
+std::string drop_batch(ByteSource& input, const std::string& spooldir, const DropSettings& settings = {});
 
 }  // namespace newsdrop

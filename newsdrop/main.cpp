@@ -20,7 +20,7 @@ namespace {
 constexpr int kTempFail = 75;  // EX_TEMPFAIL: uuxqt keeps the job and retries
 
 constexpr const char* kHelp =
-    "Usage: newsdrop [--bbs DIR] [--gateway DOMAIN]\n"
+    "Usage: newsdrop [--bbs DIR] [--gateway DOMAIN] [--min-free SIZE]\n"
     "Reads one news batch, compressed or not, or one article, from standard\n"
     "input and spools it whole as a new *.DAT file in a gateway's spool\n"
     "directory, for tolvan.  UUCP runs it as rnews.\n"
@@ -28,6 +28,10 @@ constexpr const char* kHelp =
     "  --bbs DIR          the BBS directory that holds TAMB.INI (default: the\n"
     "                     directory of the program's own path)\n"
     "  --gateway DOMAIN   the GATEWAY line of that domain (default: the first)\n"
+    "  --min-free SIZE    the free space to leave on the spool's file system,\n"
+    "                     in bytes or with K, M or G; 0 for no limit (default:\n"
+    "                     64M); a batch that would take more waits for a later\n"
+    "                     try\n"
     "  --help             this text\n"
     "  --version          the version\n"
     "\n"
@@ -60,7 +64,12 @@ int main(int argc, char** argv) {
         const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
         const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
         newsdrop::InputSource input;
-        newsdrop::drop_batch(input, gateway.spooldir);
+        newsdrop::DropSettings settings;
+        if (o.min_free) {
+          settings.min_free = o.min_free_bytes;
+          settings.min_free_text = *o.min_free;
+        }
+        newsdrop::drop_batch(input, gateway.spooldir, settings);
         return 0;
       },
       kTempFail, complain);

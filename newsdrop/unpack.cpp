@@ -31,16 +31,21 @@ bool UnpackedSource::open() {
   // A filter that would need an outside program says so (ARCHIVE_WARN);
   // that is refused like a missing one.
   if (archive_read_support_filter_compress(archive_) != ARCHIVE_OK ||
-      archive_read_support_filter_gzip(archive_) != ARCHIVE_OK ||
       archive_read_support_filter_bzip2(archive_) != ARCHIVE_OK ||
       archive_read_support_format_raw(archive_) != ARCHIVE_OK ||
       archive_read_support_format_empty(archive_) != ARCHIVE_OK) {
-    error_ = "the compression library cannot unpack compress, gzip and bzip2 data itself";
+    error_ = "the compression library cannot unpack compress and bzip2 data itself";
     return false;
   }
   if (archive_read_open(archive_, this, nullptr, &UnpackedSource::pull, nullptr) != ARCHIVE_OK) return false;
   if (archive_filter_code(archive_, 0) == ARCHIVE_FILTER_NONE) {
     error_ = "not compress, gzip or bzip2 data";
+    return false;
+  }
+  // The library undoes every layer that it recognises, one over the other
+  // (the last filter is the data as read): one layer is all a batch has.
+  if (archive_filter_count(archive_) > 2) {
+    error_ = "compressed twice";
     return false;
   }
   struct archive_entry* entry = nullptr;

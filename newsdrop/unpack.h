@@ -1,6 +1,6 @@
-// Compressed news batches unpacked as they are read: compress, gzip and
-// bzip2 data, recognised by the library from the data itself.  No outside
-// program is ever started for it.
+// Compressed news batches unpacked as they are read: compress and bzip2
+// data, recognised by the library from the data itself (gzip data goes to
+// newsdrop/gunzip.h).  No outside program is ever started for it.
 #pragma once
 
 #include <string>
@@ -18,8 +18,9 @@ class UnpackedSource : public ByteSource {
   UnpackedSource(const UnpackedSource&) = delete;
   UnpackedSource& operator=(const UnpackedSource&) = delete;
 
-  // Data that is none of the three forms, a truncated or damaged stream,
-  // and a failing read of `packed` all fail a read.
+  // Data that is neither form, data compressed more than once, a
+  // truncated or damaged stream, and a failing read of `packed` all fail
+  // a read.
   long read(char* data, std::size_t size) override;
   std::string error() const override { return error_; }
 

@@ -25,9 +25,9 @@ using test_support::write_file;
 using Strings = std::vector<std::string>;
 
 const std::string kBatch =
-    "#! rnews 62\n"
+    "#! rnews 58\n"
     "From: ann@far\nNewsgroups: comp.a\nSubject: One\n\nfirst body\n"
-    "#! rnews 44\n"
+    "#! rnews 41\n"
     "From: bob@hub\nNewsgroups: misc.b\n\nsecond\n";
 const std::string kArticle = "Path: hub!ann\nFrom: ann@far\nNewsgroups: comp.a\n\nbare body\n";
 
@@ -98,8 +98,7 @@ TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
       {"bare gzip", packed(kBatch, Packing::kGzip), kBatch},
       {"bare bzip2", packed(kBatch, Packing::kBzip2), kBatch},
       {"gzip of a bare article", packed(kArticle, Packing::kGzip), framed},
-      {"gzip inside bzip2, both unpacked", packed(packed(kBatch, Packing::kGzip), Packing::kBzip2), kBatch},
-      {"CR LF lines kept", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n", "#! rnews 9\r\nFrom: a\r\n\r\nb\r\n"},
+      {"CR LF lines kept", "#! rnews 14\r\nFrom: a\r\n\r\nb\r\n", "#! rnews 14\r\nFrom: a\r\n\r\nb\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,8 +114,9 @@ TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
 TEST_F(Newsdrop, ALargeBatchStreamsThroughWhole) {
   std::string big;
   for (int i = 0; big.size() < 3'000'000; ++i) {
-    big += "#! rnews 40\nNewsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" +
-           std::string(i % 200, 'x') + "\n";
+    const std::string article =
+        "Newsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" + std::string(i % 200, 'x') + "\n";
+    big += "#! rnews " + std::to_string(article.size()) + "\n" + article;
   }
   auto r = run("#! gunbatch\n" + packed(big, Packing::kGzip));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -148,6 +148,9 @@ TEST_F(Newsdrop, DamagedInputFailsAndLeavesNothing) {
       {packed("#! xunbatch\n" + kBatch, Packing::kGzip),
        "Unknown batch type \"#! xunbatch\" in the unpacked batch."},
       {packed("#! cunbatch\n" + packed(kBatch, Packing::kCompress), Packing::kGzip),
+       "Could not unpack standard input: compressed twice."},
+      // One layer of compression only: the library would undo them all.
+      {packed(packed(kBatch, Packing::kGzip), Packing::kBzip2),
        "Could not unpack standard input: compressed twice."},
   };
   for (const auto& [input, message] : cases) {
@@ -198,7 +201,7 @@ TEST_F(Newsdrop, ConfigurationFailures) {
 
 TEST_F(Newsdrop, AFullSpoolFailsAndLeavesNothing) {
   std::string big(200'000, 'x');
-  auto r = run("#! rnews 200000\n\n" + big, {}, 100'000);
+  auto r = run("#! rnews 200001\n\n" + big, {}, 100'000);
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.err.rfind("newsdrop: Could not write " + spool + ".newsdrop-", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
@@ -254,7 +257,9 @@ TEST_F(Newsdrop, HelpAndVersion) {
   o.args = {"--help"};
   r = test_support::run_program(NEWSDROP_BIN, o);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: newsdrop [--bbs DIR] [--gateway DOMAIN]\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: newsdrop [--bbs DIR] [--gateway DOMAIN] [--min-free SIZE]\n", 0), 0u);
+  EXPECT_NE(r.out.find("  --min-free SIZE    the free space to leave on the spool's file system,\n"),
+            std::string::npos);
 }
 
 TEST_F(Newsdrop, TolvanPostsWhatWasDropped) {

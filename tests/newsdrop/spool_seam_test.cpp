@@ -1,0 +1,191 @@
+// The drop through a disk that it cannot tell from a real one: the order
+// of its writes, flushes and links, failed flushes, and a file system that
+// fills up as it is written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/fatal.h"
+#include "newsdrop/drop.h"
+#include "newsdrop/spool_name.h"
+#include "tests/newsdrop/packed.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using newsdrop_test::packed;
+using newsdrop_test::Packing;
+using test_support::list_dir;
+
+class MemorySource : public newsdrop::ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long read(char* data, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    std::memcpy(data, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<long>(n);
+  }
+  std::string error() const override { return "no error"; }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+// The system's calls, each one noted: "write F", "fsync F", "close F",
+// "link", "unlink", "open dir D" (F, D: the order in which descriptors
+// were opened, from 1); a chosen fsync fails, and the free space shrinks
+// with what is written.
+class Recording : public newsdrop::SpoolCalls {
+ public:
+  int open(const char* path, int flags, mode_t mode) override {
+    int fd = SpoolCalls::open(path, flags, mode);
+    if (fd >= 0) {
+      ids_[fd] = ++opened_;
+      const bool scratch = (flags & O_TMPFILE) == O_TMPFILE;
+      const bool directory = !scratch && (flags & O_DIRECTORY) != 0;
+      note((directory ? "open dir " : "open ") + std::to_string(opened_));
+    }
+    return fd;
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (calls.empty() || calls.back() != "write " + id(fd)) note("write " + id(fd));
+    ssize_t n = SpoolCalls::write(fd, data, size);
+    if (n > 0) written += static_cast<unsigned long long>(n);
+    return n;
+  }
+  int fsync(int fd) override {
+    note("fsync " + id(fd));
+    if (fail_fsync == ++fsyncs) {
+      errno = EIO;
+      return -1;
+    }
+    return SpoolCalls::fsync(fd);
+  }
+  int close(int fd) override {
+    note("close " + id(fd));
+    return SpoolCalls::close(fd);
+  }
+  int link(const char* from, const char* to) override {
+    note("link");
+    return SpoolCalls::link(from, to);
+  }
+  int unlink(const char* path) override {
+    note("unlink");
+    return SpoolCalls::unlink(path);
+  }
+  long long free_bytes(int) override {
+    if (free_at_start < 0) return 1LL << 50;
+    return std::max(0LL, free_at_start - static_cast<long long>(written));
+  }
+
+  std::vector<std::string> calls;
+  int fail_fsync = 0;  // the number of the fsync that fails, from 1; 0: none
+  long long free_at_start = -1;
+  unsigned long long written = 0;
+
+ private:
+  void note(std::string what) { calls.push_back(std::move(what)); }
+  std::string id(int fd) { return std::to_string(ids_[fd]); }
+  int ids_[4096] = {};
+  int opened_ = 0;
+  int fsyncs = 0;
+};
+
+class SpoolSeam : public ::testing::Test {
+ protected:
+  // The drop's message, or "" when it spooled.
+  std::string drop(const std::string& input, std::uint64_t min_free = 0, const std::string& text = "1M") {
+    newsdrop::DropSettings settings;
+    settings.calls = &calls;
+    settings.min_free = min_free;
+    settings.min_free_text = text;
+    MemorySource in(input);
+    try {
+      path = newsdrop::drop_batch(in, spool, settings);
+    } catch (const drell::FatalError& e) {
+      return e.message;
+    }
+    return "";
+  }
+
+  test_support::TempDir dir;
+  std::string spool = dir.path();
+  Recording calls;
+  std::string path;
+};
+
+const std::string kBatch = "#! rnews 11\nFrom: a\n\nb\n";
+
+TEST_F(SpoolSeam, TheBatchIsOnDiskBeforeItsNameAndTheNameBeforeTheEnd) {
+  ASSERT_EQ(drop(packed(kBatch, Packing::kGzip)), "");
+  const std::vector<std::string> expected = {"open 1", "write 1",    "fsync 1", "close 1", "link",
+                                             "unlink", "open dir 2", "fsync 2", "close 2"};
+  EXPECT_EQ(calls.calls, expected);
+  EXPECT_EQ(test_support::read_file(path), kBatch);
+  EXPECT_EQ(list_dir(spool).size(), 1u);
+}
+
+TEST_F(SpoolSeam, ABareArticleIsOnDiskBeforeItsNameToo) {
+  ASSERT_EQ(drop("From: a\n\nbody\n"), "");
+  const std::vector<std::string> expected = {"open 1",  "open 2",     "write 2", "write 1",
+                                             "close 2", "fsync 1",    "close 1", "link",
+                                             "unlink",  "open dir 3", "fsync 3", "close 3"};
+  EXPECT_EQ(calls.calls, expected);
+  EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
+}
+
+TEST_F(SpoolSeam, AFailedFlushOfTheFileSpoolsNothing) {
+  calls.fail_fsync = 1;
+  const std::string message = drop(kBatch);
+  EXPECT_EQ(message.rfind("Could not flush " + spool + ".newsdrop-", 0), 0u) << message;
+  EXPECT_NE(message.find(".tmp to disk: Input/output error.\n"), std::string::npos) << message;
+  EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "link"), 0);
+  EXPECT_TRUE(list_dir(spool).empty());
+}
+
+TEST_F(SpoolSeam, AFailedFlushOfTheDirectoryIsReported) {
+  calls.fail_fsync = 2;
+  const std::string message = drop(kBatch);
+  EXPECT_EQ(message.rfind("Could not flush the directory of " + spool + "N", 0), 0u) << message;
+  EXPECT_NE(message.find(".DAT to disk: Input/output error.\n"), std::string::npos) << message;
+}
+
+TEST_F(SpoolSeam, ABombStopsAtTheReserve) {
+  const std::string zeros(24 << 20, '\0');
+  const std::string bombs[] = {
+      packed("#! rnews " + std::to_string(zeros.size()) + "\n" + zeros, Packing::kBzip2),
+      packed(zeros, Packing::kBzip2), packed(zeros, Packing::kGzip)};
+  for (const auto& bomb : bombs) {
+    calls = Recording();
+    calls.free_at_start = 10 << 20;
+    EXPECT_EQ(drop(bomb, 2 << 20, "2M"), "less than 2M free in " + spool + ", batch left for a later try\n");
+    EXPECT_LE(calls.written, 8u << 20);
+    EXPECT_GT(calls.written, 7u << 20);  // up to the reserve, in blocks
+    EXPECT_TRUE(list_dir(spool).empty());
+    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "link"), 0);
+  }
+}
+
+TEST_F(SpoolSeam, NoReserveAsksForNoFreeSpace) {
+  calls.free_at_start = 0;  // would refuse every write if asked
+  EXPECT_EQ(drop(kBatch, 0), "");
+  EXPECT_EQ(drop(kBatch, 1, "1"), "less than 1 free in " + spool + ", batch left for a later try\n");
+}
+
+// The importer takes batches in the byte order of their names.
+TEST(SpoolName, LaterSecondsSortLaterAcrossEveryDigitCount) {
+  const std::int64_t times[] = {0,         9,          10,         99999,      100000,
+                                999999999, 1000000000, 1000000001, 1799999999, 9999999999};
+  for (std::size_t i = 1; i < std::size(times); ++i) {
+    SCOPED_TRACE(times[i]);
+    EXPECT_LT(newsdrop::spool_name(times[i - 1], 99999, 9), newsdrop::spool_name(times[i], 1, 0));
+  }
+  EXPECT_EQ(newsdrop::spool_name(999999999, 42, 0), "N0999999999-42-0.DAT");
+  EXPECT_EQ(newsdrop::spool_name(1000000000, 42, 3), "N1000000000-42-3.DAT");
+}
+
+}  // namespace
