@@ -137,6 +137,14 @@ bool open_packet_file_into(std::unique_ptr<dos::AppendFile>& file, const std::st
   return true;
 }
 
+bool heal_packet_file(const std::string& name, PacketFileMemory& memory, dos::FileCalls& calls) {
+  auto file = dos::AppendFile::open_existing(name, calls);
+  if (!file) return false;
+  heal_tail(*file, name, memory, calls);
+  file->commit(false);  // nothing was written: only closes the file
+  return true;
+}
+
 bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_view texts,
                   dos::BinaryFile& body, std::int64_t body_size, std::size_t block) {
   auto bytes = encode_header(header);

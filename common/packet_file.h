@@ -106,6 +106,13 @@ std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, Packe
 bool open_packet_file_into(std::unique_ptr<dos::AppendFile>& file, const std::string& name,
                            PacketFileMemory& memory, dos::FileCalls& calls = dos::system_file_calls());
 
+// Opens the existing packet file `name` (as built) for reading and writing,
+// never creating it, cuts away a torn packet at its end under its lock as
+// open_packet_file does, with the same message and stops, and closes it.
+// False when the file cannot be opened so.
+bool heal_packet_file(const std::string& name, PacketFileMemory& memory,
+                      dos::FileCalls& calls = dos::system_file_calls());
+
 // Writes the header, the payload texts and `body_size` bytes of body, read
 // from `body` at its position in blocks of at most `block` bytes.  True
 // when every byte was handed to the file; on a failed write or body read

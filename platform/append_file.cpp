@@ -113,6 +113,19 @@ std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& c
       new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
 }
 
+std::unique_ptr<AppendFile> AppendFile::open_existing(std::string_view name, FileCalls& calls) {
+  std::string host;
+  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), kAppend); });
+  struct stat st;
+  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<AppendFile>(
+      new AppendFile(fd, std::move(host), false, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
+}
+
 bool AppendFile::open_into(std::unique_ptr<AppendFile>& file, std::string_view name, FileCalls& calls) {
   if (!file || file->fd_ >= 0 || &file->calls_ != &calls) {
     // One still open is closed (and so unlocked) before the open: the

@@ -44,6 +44,11 @@ class AppendFile final {
   // locked.
   static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
 
+  // The same for a file that exists and is an ordinary file, opened for
+  // reading and appending only, never created: nullptr otherwise.
+  static std::unique_ptr<AppendFile> open_existing(std::string_view name,
+                                                   FileCalls& calls = system_file_calls());
+
   // The same into `file`: an AppendFile it holds that is closed (committed,
   // abandoned, or handed over as a WrittenFile) is opened again in place,
   // with the room of its texts, rather than a new one made; one that is

@@ -16,6 +16,7 @@
 #include "tolvan/batch_parse.h"
 #include "tolvan/config_dat.h"
 #include "tolvan/flush_list.h"
+#include "tolvan/packet_heal.h"
 #include "tolvan/temp_name.h"
 
 namespace tolvan {
@@ -81,6 +82,9 @@ void gateway_pass(RunState& st, std::int16_t n) {
         drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
     return;
   }
+  // A packet file torn by any writer is healed now, whether or not this
+  // run comes to append to it.
+  heal_packet_files(st.gateway.netdir, st.packet_files, *st.calls);
   dos::DirSearch batches(st.gateway.spooldir + "*.DAT", *st.calls);
   if (batches.failed()) cannot_read(st.gateway.spooldir);
   std::string name;

@@ -25,8 +25,9 @@ namespace tolvan {
 // and touches nothing.
 void run(std::string_view argv0, std::optional<std::string> tmp_env);
 
-// One gateway pass: loads GATEWAY line `n` into `st.gateway` and works its
-// spool directory.  A gateway without a network or spool directory is
+// One gateway pass: loads GATEWAY line `n` into `st.gateway`, heals the
+// packet files of its network directory (tolvan/packet_heal.h) and works
+// its spool directory.  A gateway without a network or spool directory is
 // skipped, never taken to mean the current directory.
 void gateway_pass(RunState& st, std::int16_t n);
 

@@ -2,11 +2,16 @@
 // be listed, a batch that cannot be deleted.  Both stop the run instead of
 // passing in silence (and posting the batch again on every later run).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "common/fatal.h"
 #include "common/packet_reader.h"
 #include "platform/ascii.h"
 #include "tests/support/failing_calls.h"
+#include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 #include "tolvan/driver.h"
 
@@ -64,6 +69,70 @@ TEST_F(GatewayPass, SpoolThatCannotBeReadStopsTheRun) {
   EXPECT_EQ(pass(), "Could not read " + ascii::to_upper(spool) + ", exiting.\n");
   EXPECT_EQ(list_dir(spool), (std::vector<std::string>{"D.DAT", "D.XQT"}));
   EXPECT_TRUE(list_dir(net).empty());
+}
+
+// A disk that also refuses to list the network directory alone.
+class NetUnlisted : public test_support::FailingCalls {
+ public:
+  std::string net;
+  DIR* opendir(const char* path) override {
+    if (net == path) {
+      errno = EACCES;
+      return nullptr;
+    }
+    return FailingCalls::opendir(path);
+  }
+};
+
+const std::string kWhole = test_support::packet_bytes(1, 0, 12, 3, 5, std::string("old\0f\r\nd\r\n", 10));
+
+// The packet files of the network directory where the disk refuses: a
+// listing refused is passed over without a word and the batch posted; a
+// torn tail that cannot be read or cut back stops the run before any batch
+// is read, as it does at an append.
+TEST_F(GatewayPass, HealingWhereTheDiskRefuses) {
+  const std::string torn = kWhole + kWhole.substr(0, 12);
+  write_file(net + "P96.NET", torn);
+  NetUnlisted unlisted;
+  unlisted.net = net;
+  st.calls = &unlisted;
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(read_file(net + "P96.NET"), torn);
+  EXPECT_EQ(drell::split_packets(read_file(net + "P1.NET")).packets.size(), 1u);
+  EXPECT_TRUE(list_dir(spool).empty());
+
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+  st.calls = &calls;
+  calls.fail_ftruncate = true;
+  EXPECT_EQ(pass(), "Could not write to " + ascii::to_upper(net) + "P96.NET, exiting.\n");
+  EXPECT_EQ(read_file(net + "P96.NET"), torn);
+  calls.fail_ftruncate = false;
+  ::unlink((net + "P1.NET").c_str());  // read first, in byte order
+  calls.fail_pread = true;
+  EXPECT_EQ(pass(), "Could not read " + ascii::to_upper(net) + "P96.NET, exiting.\n");
+  EXPECT_EQ(read_file(net + "P96.NET"), torn);
+  EXPECT_EQ(list_dir(spool), (std::vector<std::string>{"D.DAT"}));
+}
+
+// What the run knows of a packet file does not hide a tear made since:
+// a file cut short in the middle of a packet after the run wrote it is
+// cut back to its last whole packet at the next gateway's turn.
+TEST_F(GatewayPass, ARememberedFileCutShortInsideAPacketIsHealed) {
+  EXPECT_EQ(pass(), "");
+  const std::string first = read_file(net + "P1.NET");
+  ASSERT_EQ(drell::split_packets(first).packets.size(), 1u);
+  write_file(spool + "E.DAT", "#! rnews\nNewsgroups: comp.a\n\ny\n");
+  EXPECT_EQ(pass(), "");
+  const std::string both = read_file(net + "P1.NET");
+  ASSERT_EQ(drell::split_packets(both).packets.size(), 2u);
+
+  // Another writer, killed while it appended, and cut short by someone
+  // heedless of the lock: the second packet torn in its middle.
+  ASSERT_EQ(::truncate((net + "P1.NET").c_str(), static_cast<off_t>(first.size() + 30)), 0);
+  std::string out;
+  out = test_support::printed([&] { tolvan::gateway_pass(st, 1); });
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + ascii::to_upper(net) + "P1.NET.\n");
+  EXPECT_EQ(read_file(net + "P1.NET"), first);
 }
 
 TEST_F(GatewayPass, MissingSpoolIsNoFailure) {

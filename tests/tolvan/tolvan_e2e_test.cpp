@@ -513,16 +513,143 @@ TEST_F(Tolvan, TornPacketIsCutAwayForeignBytesAreLeftAlone) {
     write_file(spool + "D.DAT", "#! rnews\nSubject: new\nNewsgroups: comp.a\n\nx\n#! rnews\n\ny\n");
     auto r = run();
     EXPECT_EQ(r.status, 0);
+    // The network directory is healed before the spool is searched.
     EXPECT_EQ(r.out,
-              "Posting to subtype 5 (comp.a)\n" +
-                  (c.cut ? "Cut back a partial packet at the end of " + built(net, "") + "P1.NET.\n" : "") +
-                  "Posting to subtype 5 (comp.a)\n");
+              (c.cut ? "Cut back a partial packet at the end of " + built(net, "") + "P1.NET.\n" : "") +
+                  "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
     const std::string file = read_file(net + "P1.NET");
     EXPECT_EQ(file.substr(0, c.kept), c.file.substr(0, c.kept));
     const std::string texts = nul_ended("new") + "\r\n\r\n";
     EXPECT_EQ(undated_bytes(file.substr(c.kept)),
               post(1, 12, 3, 5, texts + "x\r\n") + post(1, 12, 3, 5, texts + "y\r\n"));
   }
+}
+
+// A torn packet file that this run never appends to is healed all the
+// same: a killed run tore P96.NET, and the batch of the re-run only
+// reaches P1.NET.  Every P<digits>.NET of the network directory is
+// checked, in any letter case and in the byte order of the names, before
+// the spool is searched; other names, directories and foreign bytes are
+// left alone, a link is healed as its target.
+TEST_F(Tolvan, EveryPacketFileIsHealedWhetherTheRunAppendsToItOrNot) {
+  ini("LOGFILE=Yes\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n" + std::string(700, 'o'));
+  const std::string torn = whole + whole.substr(0, 40);
+  const std::string outside = dir / "elsewhere/P2.NET";
+  const std::map<std::string, std::string> files = {
+      {"P1.NET", whole}, {"P96.NET", torn},   {"P28.NET", whole + whole.substr(0, 3)},
+      {"p7.net", torn},  {"P0005.NET", torn}, {"P5.NET", std::string(200, 'F')},  // a sysop's, not packets
+      {"P3X.NET", torn}, {"XP1.NET", torn},   {"P.NET", torn},
+      {"P1.NETX", torn}, {"P9.TXT", torn},    {".P6.NET", torn},
+  };
+  for (const auto& [name, bytes] : files) write_file(net + name, bytes);
+  test_support::make_dirs(net + "P4.NET");
+  write_file(outside, torn);
+  ASSERT_EQ(::symlink(outside.c_str(), (net + "P8.NET").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "missing").c_str(), (net + "P9.NET").c_str()), 0);
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  const std::string cut = "Cut back a partial packet at the end of " + built(net, "");
+  EXPECT_EQ(r.out, cut + "P0005.NET.\n" + cut + "P28.NET.\n" + cut + "P8.NET.\n" + cut + "P96.NET.\n" + cut +
+                       "p7.net.\nReading 1 articles from " + built(spool, "D.DAT") +
+                       "\nPosting to subtype 5 (comp.a)\n");
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string now = read_file(net + name);
+    if (name == "P1.NET") {
+      EXPECT_EQ(now.substr(0, whole.size()), whole);
+      EXPECT_EQ(undated_bytes(now.substr(whole.size())), post(1, 12, 3, 5, nul_ended("") + "\r\n\r\nx\r\n"));
+    } else if (name == "P96.NET" || name == "p7.net" || name == "P0005.NET" || name == "P28.NET") {
+      EXPECT_EQ(now, whole);
+    } else {
+      EXPECT_EQ(now, bytes);
+    }
+  }
+  EXPECT_EQ(read_file(outside), whole);
+  EXPECT_EQ(list_dir(net),
+            (Strings{".P6.NET", "P.NET", "P0005.NET", "P1.NET", "P1.NETX", "P28.NET", "P3X.NET", "P4.NET",
+                     "P5.NET", "P8.NET", "P9.NET", "P9.TXT", "P96.NET", "XP1.NET", "p7.net"}));
+
+  // The next run finds nothing to heal, and prints nothing for it.
+  r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+// The check comes at the gateway's turn, whether or not it has batches,
+// each gateway's network directory in turn; a skipped gateway is not
+// checked.
+TEST_F(Tolvan, EachGatewaysNetworkDirectoryIsHealedAtItsTurn) {
+  const std::string net2 = dir / "net2/", net3 = dir / "net3/";
+  ini("LOGFILE=Yes\r\nGATEWAY a.example " + net + " " + spool + " 1 12\r\nGATEWAY b.example " + net3 +
+      "\r\nGATEWAY c.example " + net2 + " " + dir.path() + "nospool 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n");
+  const std::string torn = whole + whole.substr(0, 30);
+  write_file(net + "P2.NET", torn);
+  write_file(net2 + "P1.NET", torn);
+  write_file(net3 + "P1.NET", torn);
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Cut back a partial packet at the end of " + built(net, "P2.NET") +
+                       ".\nReading 1 articles from " + built(spool, "D.DAT") +
+                       "\nPosting to subtype 5 (comp.a)\n"
+                       "Gateway 2 has no network or spool directory, skipped.\n"
+                       "Cut back a partial packet at the end of " +
+                       built(net2, "P1.NET") + ".\n");
+  EXPECT_EQ(read_file(net + "P2.NET"), whole);
+  EXPECT_EQ(read_file(net2 + "P1.NET"), whole);
+  EXPECT_EQ(read_file(net3 + "P1.NET"), torn);
+}
+
+// The short tails of a file this run does not append to: behind a whole
+// packet 1 to 9 bytes are torn (fromuser judged once it stands whole);
+// a file of nothing but such bytes stays.
+TEST_F(Tolvan, ShortTailsAreHealedInEveryPacketFile) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n");
+  struct ShortCase {
+    std::string file;
+    bool cut;
+  };
+  std::vector<ShortCase> cases;
+  for (std::size_t n = 1; n <= 9; ++n) cases.push_back({whole + whole.substr(0, n), true});
+  cases.push_back({whole + std::string("\x01\0\x0c\0\x03\0\x01\0\x03", 9), false});  // fromuser 1
+  cases.push_back({whole.substr(0, 9), false});
+  cases.push_back({whole.substr(0, 1), false});
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    write_file(net + "P96.NET", c.file);
+    auto r = run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.cut ? "Cut back a partial packet at the end of " + built(net, "P96.NET") + ".\n" : "");
+    EXPECT_EQ(read_file(net + "P96.NET"), c.cut ? whole : c.file);
+  }
+}
+
+// What cannot be checked is passed over without a word: a file this user
+// may not write, a directory that cannot be listed.
+TEST_F(Tolvan, WhatCannotBeOpenedOrListedIsPassedOver) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write and list anything";
+  if (::access(TOLVAN_BIN, X_OK) != 0) GTEST_SKIP() << "this user may not run " << TOLVAN_BIN;
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n");
+  const std::string torn = whole + whole.substr(0, 30);
+  write_file(net + "P96.NET", torn);
+  ASSERT_EQ(::chmod((net + "P96.NET").c_str(), 0444), 0);
+  auto r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(net + "P96.NET"), torn);
+  ASSERT_EQ(::chmod((net + "P96.NET").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(net.c_str(), 0300), 0);
+  r = run();
+  ASSERT_EQ(::chmod(net.c_str(), 0755), 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(net + "P96.NET"), torn);
 }
 
 TEST_F(Tolvan, OnlyOneRunAtATime) {

@@ -1,0 +1,26 @@
+#include "tolvan/packet_heal.h"
+
+#include "platform/ascii.h"
+#include "platform/dir_search.h"
+
+namespace tolvan {
+
+bool is_packet_file_name(std::string_view name) {
+  constexpr std::string_view kEnd = ".NET";
+  if (name.size() < 2 + kEnd.size() || ascii::upper(name.front()) != 'P') return false;
+  const std::string_view digits = name.substr(1, name.size() - 1 - kEnd.size());
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  return ascii::iequal(name.substr(name.size() - kEnd.size()), kEnd);
+}
+
+void heal_packet_files(const std::string& netdir, drell::PacketFileMemory& memory, dos::FileCalls& calls) {
+  dos::DirSearch files(netdir + "P*.NET", calls);
+  std::string name;
+  while (files.next(name)) {
+    if (is_packet_file_name(name)) drell::heal_packet_file(netdir + name, memory, calls);
+  }
+}
+
+}  // namespace tolvan
