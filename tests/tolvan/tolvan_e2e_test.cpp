@@ -243,6 +243,25 @@ TEST_F(Tolvan, TemporaryDirectories) {
   EXPECT_EQ(list_dir(dir / "env"), Strings{"TMP0.$$$"});
 }
 
+// Names that only look like the rule's (a leading zero, another case of
+// the same number) do not take its numbers: beside a stray TMP01.$$$ the
+// article file is TMP1.$$$.  An article too big keeps its file, and in the
+// TMP directory the sweep never looks, so the name it had is seen.
+TEST_F(Tolvan, AStrayNameWithALeadingZeroTakesNoNumber) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string env = dir / "env/";
+  write_file(env + "TMP0.$$$", "taken");
+  write_file(env + "TMP01.$$$", "a stray file");
+  write_file(env + "TMP002.$$$", "another");
+  write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\n" + std::string(32001, 'x') + "\n");
+  auto r = run({"TMP=" + env});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Message too big, skipping.\n");
+  EXPECT_EQ(list_dir(env), (Strings{"TMP0.$$$", "TMP002.$$$", "TMP01.$$$", "TMP1.$$$"}));
+  EXPECT_EQ(read_file(env + "TMP01.$$$"), "a stray file");
+  EXPECT_EQ(read_file(env + "TMP1.$$$").size(), 32003u);
+}
+
 TEST_F(Tolvan, ConfigurationRecord) {
   // Where the temporary directory points is seen by the sweep: a leftover
   // article file there is gone after a run with a data file, one in the

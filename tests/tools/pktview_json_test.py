@@ -94,7 +94,11 @@ class PktviewJson(unittest.TestCase):
         payload = subject + b"\0" + "Jörg".encode("utf-8") + b"\r\n" + b"\xe9t\xe9\r\n" + every_byte
         r, _, objs = self.run_json("P1.NET", packet(3, payload, minor_type=7))
         self.assertEqual(r.returncode, 0, r.stderr)
-        r.stdout.decode("ascii")  # plain ASCII, every other byte escaped
+        # Printable ASCII lines, every other byte escaped: DEL too, which JSON
+        # would let stand raw, but a terminal or a log would not show.
+        self.assertEqual([b for b in set(r.stdout) if not 0x20 <= b < 0x7f], [10])
+        self.assertIn(b"\\u007f", r.stdout)
+        self.assertIn(b"~\\u007f\\u0080", r.stdout)
         (o,) = objs
         self.assertEqual(o["subject"].encode("latin-1"), subject)
         self.assertEqual(o["sender"].encode("latin-1"), "Jörg".encode("utf-8"))
