@@ -5,20 +5,19 @@
 // and with Unix line ends.  Each iteration looks up the next of the map's
 // own names and of names it lacks, in turn.
 //
-// BM_search: the search of the bytes as read, in memory, at each width
-// (0 widest, 1 sixteen bytes, 2 a byte at a time).  BM_memo: the search
-// remembered for bytes searched before, as most lookups of a run find it
-// (the bytes in a buffer of their own, compared with the memo's copy).
-// BM_lookup: the whole
-// lookup with its open, read and close of the file, against reading the map
-// line by line; with the user CPU per lookup (`user`).
+// BM_search: the search of the bytes as read, in memory, a byte at a time.
+// BM_memo: the search remembered for bytes searched before, as most
+// lookups of a run find it (the bytes in a buffer of their own, compared
+// with the memo's copy).  BM_lookup: the whole lookup with its open, read
+// and close of the file, with the run's memo (memo), with the memo bypassed
+// (bypassed), and reading the map line by line (lines); with the user CPU
+// per lookup (`user`).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,25 +66,22 @@ Map make_map(std::int64_t shape) {
 
 void BM_search(benchmark::State& state) {
   const Map m = make_map(state.range(0));
-  const auto width = static_cast<tolvan::ScanWidth>(state.range(1));
   std::size_t next = 0;
   for (auto _ : state) {
     const tolvan::WantedGroup group(m.names[next]);
-    benchmark::DoNotOptimize(tolvan::scan_map(m.bytes, group, width));
+    benchmark::DoNotOptimize(tolvan::scan_map(m.bytes, group));
     next = next + 1 == m.names.size() ? 0 : next + 1;
   }
 }
-BENCHMARK(BM_search)
-    ->ArgNames({"bench0_dos1_unix2", "width"})
-    ->ArgsProduct({{kBenchMap, kRealDos, kRealUnix}, {0, 1, 2}});
+BENCHMARK(BM_search)->ArgName("bench0_dos1_unix2")->DenseRange(kBenchMap, kRealUnix);
 
 void BM_memo(benchmark::State& state) {
   const Map m = make_map(state.range(0));
-  const auto memo = std::make_unique<tolvan::MapMemo>();
+  tolvan::MapMemo memo;
   const std::string bytes = m.bytes;
   std::size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(memo->scan(bytes, m.names[next]));
+    benchmark::DoNotOptimize(memo.scan(bytes, m.names[next]));
     next = next + 1 == m.names.size() ? 0 : next + 1;
   }
 }
@@ -97,7 +93,9 @@ double user_seconds() {
   return static_cast<double>(use.ru_utime.tv_sec) + static_cast<double>(use.ru_utime.tv_usec) * 1e-6;
 }
 
-template <std::string (*Lookup)(const std::string&, std::string_view)>
+enum How { kMemo, kBypassed, kLines };
+
+template <How how>
 void BM_lookup(benchmark::State& state) {
   const Map m = make_map(state.range(0));
   const char* base = std::getenv("TMPDIR");
@@ -106,10 +104,12 @@ void BM_lookup(benchmark::State& state) {
   if (::mkdtemp(dir.data()) == nullptr) std::abort();
   dir += "/";
   std::ofstream(dir + "NEWS.LST", std::ios::binary) << m.bytes;
+  tolvan::MapMemo memo(how == kBypassed);
   std::size_t next = 0;
   const double user_before = user_seconds();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Lookup(dir, m.names[next]));
+    benchmark::DoNotOptimize(how == kLines ? tolvan::find_subtype_by_lines(dir, m.names[next])
+                                           : tolvan::find_subtype(dir, m.names[next], memo));
     next = next + 1 == m.names.size() ? 0 : next + 1;
   }
   state.counters["user"] =
@@ -117,8 +117,16 @@ void BM_lookup(benchmark::State& state) {
   ::unlink((dir + "NEWS.LST").c_str());
   ::rmdir(dir.c_str());
 }
-BENCHMARK(BM_lookup<tolvan::find_subtype>)->ArgName("bench0_dos1_unix2")->DenseRange(kBenchMap, kRealUnix);
-BENCHMARK(BM_lookup<tolvan::find_subtype_by_lines>)
+BENCHMARK(BM_lookup<kMemo>)
+    ->Name("BM_lookup/memo")
+    ->ArgName("bench0_dos1_unix2")
+    ->DenseRange(kBenchMap, kRealUnix);
+BENCHMARK(BM_lookup<kBypassed>)
+    ->Name("BM_lookup/bypassed")
+    ->ArgName("bench0_dos1_unix2")
+    ->DenseRange(kBenchMap, kRealUnix);
+BENCHMARK(BM_lookup<kLines>)
+    ->Name("BM_lookup/lines")
     ->ArgName("bench0_dos1_unix2")
     ->DenseRange(kBenchMap, kRealUnix);
 

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   try {
-    tolvan::run(b.dir + "tolvan", b.tmp);
+    tolvan::run(b.dir + "tolvan", b.tmp, false);
   } catch (const drell::FatalError& e) {
     fuzz::check(false, ("the run stopped: " + e.message).c_str());
   }

@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::split_first_line(fuzz::as_text(data, size), newsgroup, map);
   fuzz::write_whole(path + "NEWS.LST", map);
 
+  static tolvan::MapMemo memo;  // kept from input to input, as a run keeps it
   std::string subtype;
   try {
-    subtype = tolvan::find_subtype(path, newsgroup);
+    subtype = tolvan::find_subtype(path, newsgroup, memo);
   } catch (const drell::FatalError&) {
     fuzz::check(false, "the lookup stopped on a readable map");
   }

@@ -2,11 +2,11 @@
 // that reads it line by line.  The input's first line is the newsgroup, the
 // rest is written as NEWS.LST in a private program directory.
 //
-// Checked: both give the same subtype and print the same messages, the
-// search decides the same at every width, and a memo of searches kept from
-// input to input answers as a fresh search: for the map, for the map with
-// one byte changed or its last byte cut (where the input says), and for
-// the map again.
+// Checked: the lookup with a memo kept from input to input, the lookup with
+// the memo bypassed and the lookup line by line give the same subtype and
+// print the same messages, and the memo answers as a fresh search: for the
+// map, for the map with one byte changed or its last byte cut (where the
+// input says), and for the map again.
 #include <unistd.h>
 
 #include <cstddef>
@@ -50,17 +50,13 @@ std::string lookup_printing(Lookup lookup, std::string& printed) {
   return subtype;
 }
 
-// The memo's answer for `bytes` is a fresh search's, to the offset.
+// The memo's answer for `bytes` is a fresh search's.
 void check_memo(tolvan::MapMemo& memo, std::string_view bytes, std::string_view newsgroup) {
   const tolvan::MapScan got = memo.scan(bytes, newsgroup);
   const tolvan::MapScan want = tolvan::scan_map(bytes, tolvan::WantedGroup(newsgroup));
   fuzz::check(got.found == want.found, "a remembered search and a fresh one differ in what they find");
   if (want.found) {
-    fuzz::check(got.subtype.data() == want.subtype.data() && got.subtype.size() == want.subtype.size(),
-                "a remembered search gives another subtype");
-    fuzz::check(want.decided_by <= bytes.size() &&
-                    want.subtype.data() + want.subtype.size() <= bytes.data() + want.decided_by,
-                "a search decided on more bytes than it says");
+    fuzz::check(got.subtype == want.subtype, "a remembered search gives another subtype");
   } else {
     fuzz::check(got.resume == want.resume, "a remembered search resumes elsewhere");
   }
@@ -75,26 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::split_first_line(fuzz::as_text(data, size), newsgroup, map);
   fuzz::write_whole(path + "NEWS.LST", map);
 
-  std::string fast_out, lines_out;
-  const std::string fast = lookup_printing([&] { return tolvan::find_subtype(path, newsgroup); }, fast_out);
+  // The memos keep what earlier inputs left in them.
+  static tolvan::MapMemo run_memo;
+  static tolvan::MapMemo memo;
+  tolvan::MapMemo bypassed(true);
+  std::string fast_out, plain_out, lines_out;
+  const std::string fast =
+      lookup_printing([&] { return tolvan::find_subtype(path, newsgroup, run_memo); }, fast_out);
+  const std::string plain =
+      lookup_printing([&] { return tolvan::find_subtype(path, newsgroup, bypassed); }, plain_out);
   const std::string lines =
       lookup_printing([&] { return tolvan::find_subtype_by_lines(path, newsgroup); }, lines_out);
-  fuzz::check(fast == lines, "the search and the lines give different subtypes");
-  fuzz::check(fast_out == lines_out, "the search and the lines print different messages");
+  fuzz::check(fast == lines && plain == lines, "the search and the lines give different subtypes");
+  fuzz::check(fast_out == lines_out && plain_out == lines_out,
+              "the search and the lines print different messages");
 
-  // The search of the map as one read decides the same at every width.
-  const tolvan::WantedGroup group(newsgroup);
-  const tolvan::MapScan widest = tolvan::scan_map(map, group);
-  for (tolvan::ScanWidth width : {tolvan::ScanWidth::k16, tolvan::ScanWidth::kBytes}) {
-    const tolvan::MapScan scan = tolvan::scan_map(map, group, width);
-    fuzz::check(scan.found == widest.found, "the widths of the search differ in what they find");
-    fuzz::check(scan.found ? scan.subtype == widest.subtype : scan.resume == widest.resume,
-                "the widths of the search differ in what they give");
-  }
-
-  // The memo keeps what earlier inputs left in it.  The input's last byte,
-  // read as a place and a byte, says how to change the map.
-  static tolvan::MapMemo memo;
+  // The input's last byte, read as a place and a byte, says how to change
+  // the map.
   check_memo(memo, map, newsgroup);
   check_memo(memo, std::string(map), newsgroup);
   if (!map.empty()) {

@@ -104,7 +104,7 @@ dos::AppendFile& open_current_packet_file(const drell::gateway_rec& gateway, std
 
 void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
-                  drell::PacketFileMemory& packet_files, std::int64_t staged) {
+                  drell::PacketFileMemory& packet_files, MapMemo& map_memo, std::int64_t staged) {
   // What a run keeps from packet to packet, so that its room is made once
   // in a run: the texts built for every packet, the gateway's node
   // numbers and the packet file's name.  `packet` holds the packet's
@@ -133,7 +133,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
 
   for (const std::string& group : article.newsgroups) {
     subtype_alpha.clear();
-    pktheader.minor_type = drell::atol16(find_subtype(path, group));
+    pktheader.minor_type = drell::atol16(find_subtype(path, group, map_memo));
     if (pktheader.minor_type != 0) {
       pktheader.main_type = drell::kPostNumbered;
       print_posting(line, pktheader.minor_type, group);
@@ -143,7 +143,7 @@ void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHe
       // from the first answer: every lookup reads the map afresh and prints
       // its own complaint, so a newsgroup whose lookup fails is reported
       // twice, as sysops know it.  Keep both calls.
-      const std::string subtype = find_subtype(path, group);
+      const std::string subtype = find_subtype(path, group, map_memo);
       subtype_alpha.assign(subtype, 0, kSubtypeWidth);
       if (ascii::istarts_with(subtype_alpha, "NONE")) continue;  // also NONEWS, none, ...
       print_posting(line, std::string_view(subtype_alpha), group);

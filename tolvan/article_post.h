@@ -12,6 +12,7 @@
 #include "platform/binary_file.h"
 #include "tolvan/article.h"
 #include "tolvan/flush_list.h"
+#include "tolvan/newsgroup_map_memo.h"
 
 namespace tolvan {
 
@@ -24,13 +25,14 @@ constexpr std::size_t kCopyBlock = 32 * 1024;
 // of its newsgroups that NEWS.LST in `path` maps, printing a "Posting to
 // subtype" line for each.  `pkt_num` is the run's packet file number.
 // Every packet file appended to is noted in `touched`; `packet_files` is
-// what the run knows of the packet files it checked for a torn tail.  Stops the program
+// what the run knows of the packet files it checked for a torn tail;
+// `map_memo` the run's searches of NEWS.LST.  Stops the program
 // (FatalError) when a packet file cannot be opened or written; a packet
 // that cannot be written whole is cut back out of its file.  `staged` is
 // the body's size as it was written to `tmp`, when known (-1 otherwise):
 // the body is then read as that many bytes.
 void post_article(const std::string& path, dos::BinaryFile& tmp, const ArticleHeader& article,
                   const drell::gateway_rec& gateway, std::int16_t& pkt_num, FlushList& touched,
-                  drell::PacketFileMemory& packet_files, std::int64_t staged = -1);
+                  drell::PacketFileMemory& packet_files, MapMemo& map_memo, std::int64_t staged = -1);
 
 }  // namespace tolvan

@@ -36,7 +36,8 @@ void ArticleStager::end_body(const ArticleHeader& header) {
   }
   auto body = dos::BinaryFile::open_made(tmp_.host);
   if (!body) cannot_open();
-  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files, in_file);
+  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files, st_.map_memo,
+               in_file);
   body.reset();
   st_.temp.remove(tmp_);
 }

@@ -104,9 +104,10 @@ void gateway_pass(RunState& st, std::int16_t n) {
   }
 }
 
-void run(std::string_view argv0, std::optional<std::string> tmp_env) {
+void run(std::string_view argv0, std::optional<std::string> tmp_env, bool plain) {
   RunState st;
   st.tmp_env = std::move(tmp_env);
+  st.map_memo = MapMemo(plain);
   dos::clear_screen();
   st.path = drell::program_directory(argv0);
   // Two runs at once would read the same batches and post them twice.  A

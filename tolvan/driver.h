@@ -20,10 +20,10 @@
 namespace tolvan {
 
 // The whole run after start-up, for the program started as `argv0`, with
-// `tmp_env` the value of TMP.  Stops with FatalError on a failure.  Only
+// `tmp_env` the value of TMP; `plain` turns every fast path off.  Stops with FatalError on a failure.  Only
 // one run works at a time: a run that finds another one at work says so
 // and touches nothing.
-void run(std::string_view argv0, std::optional<std::string> tmp_env);
+void run(std::string_view argv0, std::optional<std::string> tmp_env, bool plain);
 
 // One gateway pass: loads GATEWAY line `n` into `st.gateway`, heals the
 // packet files of its network directory (tolvan/packet_heal.h) and works

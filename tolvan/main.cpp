@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
   return drell::run_to_exit(
       [&] {
         const char* tmp = std::getenv("TMP");
+        const char* plain = std::getenv("DRELL_PLAIN");  // set and not empty: every fast path off
         tolvan::run(argc > 0 && argv[0] != nullptr ? argv[0] : "",
-                    tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt);
+                    tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt,
+                    plain != nullptr && *plain != '\0');
         return 0;
       },
       1);

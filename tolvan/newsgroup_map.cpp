@@ -4,7 +4,6 @@
 #include "common/format.h"
 #include "platform/console.h"
 #include "platform/text_reader.h"
-#include "tolvan/newsgroup_map_memo.h"
 #include "tolvan/newsgroup_map_scan.h"
 
 namespace tolvan {
@@ -21,9 +20,8 @@ std::string served(std::string_view subtype) {
   return std::string(subtype);
 }
 
-dos::TextReader::InStorage open_map(const std::string& name, std::string_view newsgroup) {
-  static dos::TextReader::Storage storage;  // one for every lookup of the run
-  auto map = dos::TextReader::open(name, storage);
+std::unique_ptr<dos::TextReader> open_map(const std::string& name, std::string_view newsgroup) {
+  auto map = dos::TextReader::open(name);
   if (!map) {
     dos::print(drell::format("Could not open %s, not posting articles from\nnewsgroup %s.\n", name.c_str(),
                              std::string(newsgroup).c_str()));
@@ -46,10 +44,8 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 
 }  // namespace
 
-std::string find_subtype(const std::string& path, std::string_view newsgroup) {
-  static std::string name;  // built afresh in one buffer for every lookup
-  name.assign(path).append("NEWS.LST");
-  static constinit MapMemo memo;  // the scans of the run's map, by newsgroup (no heap)
+std::string find_subtype(const std::string& path, std::string_view newsgroup, MapMemo& memo) {
+  const std::string name = path + "NEWS.LST";
   auto map = open_map(name, newsgroup);
   if (!map) return "NONE";
   // The first read, searched as it lies (or the search of the same bytes

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tolvan/newsgroup_map_memo.h"
+
 namespace tolvan {
 
 // A map line is one read of at most 254 characters; the rest of a longer
@@ -23,10 +25,9 @@ constexpr std::size_t kSubtypeWidth = 7;
 // The subtype text of `newsgroup` (0 to 7 characters), or "NONE" when the
 // map has no entry for it, the entry's subtype is too long, or the map
 // cannot be opened; the last two are reported on standard output.  A map
-// that fails to read stops the program (FatalError).  The map
-// is read afresh on every call; the search of the bytes it read is
-// remembered for the run where they are the bytes searched before.
-std::string find_subtype(const std::string& path, std::string_view newsgroup);
+// that fails to read stops the program (FatalError).  The map is read
+// afresh on every call; `memo` holds the run's searches of it.
+std::string find_subtype(const std::string& path, std::string_view newsgroup, MapMemo& memo);
 
 // The same lookup read line by line all the way, with the same messages
 // and the same file operations: what find_subtype does wherever its search

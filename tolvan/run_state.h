@@ -9,6 +9,7 @@
 #include "common/packet_file.h"
 #include "platform/file_calls.h"
 #include "tolvan/article.h"
+#include "tolvan/newsgroup_map_memo.h"
 #include "tolvan/temp_name.h"
 
 namespace tolvan {
@@ -26,6 +27,7 @@ struct RunState {
   drell::PacketFileMemory packet_files;               // what the run checked of them
   dos::FileCalls* calls = &dos::system_file_calls();  // how spools are listed and batches deleted
   TempNames temp;                                     // the article files' names
+  MapMemo map_memo;  // NEWS.LST's searches; bypassed where DRELL_PLAIN is set
 };
 
 }  // namespace tolvan

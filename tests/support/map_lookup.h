@@ -1,6 +1,6 @@
 // A NEWS.LST lookup as a test sees it: the subtype it gave and what it
-// printed, taken by the lookup the run makes and by the plain reading of
-// the map line by line, to be held equal.
+// printed, taken by the lookup the run makes (with the run's memo) and by
+// the plain reading of the map line by line, to be held equal.
 #pragma once
 
 #include <ostream>
@@ -22,9 +22,9 @@ inline std::ostream& operator<<(std::ostream& os, const Lookup& l) {
 }
 
 // The lookup of `group` in the map in directory `path` (with its separator).
-inline Lookup lookup(const std::string& path, const std::string& group) {
+inline Lookup lookup(const std::string& path, const std::string& group, tolvan::MapMemo& memo) {
   Lookup l;
-  l.out = printed([&] { l.subtype = tolvan::find_subtype(path, group); });
+  l.out = printed([&] { l.subtype = tolvan::find_subtype(path, group, memo); });
   return l;
 }
 

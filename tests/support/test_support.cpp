@@ -128,6 +128,10 @@ RunResult run_program(const std::string& binary, const RunOptions& options) {
   write_file(in_path, options.input);
 
   std::vector<std::string> env = options.env;
+  const char* plain = std::getenv("DRELL_PLAIN");
+  if (plain != nullptr && std::none_of(env.begin(), env.end(),
+                                       [](const std::string& e) { return e.starts_with("DRELL_PLAIN="); }))
+    env.push_back(std::string("DRELL_PLAIN=") + plain);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

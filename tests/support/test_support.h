@@ -74,6 +74,9 @@ struct RunResult {
   bool timed_out = false;  // killed after RunOptions::timeout_seconds
 };
 
+// Runs `binary` with `options`.  DRELL_PLAIN, where this process has it and
+// `options.env` does not name it, is passed on too: the suite run with every
+// fast path forced plain runs the programs so.
 RunResult run_program(const std::string& binary, const RunOptions& options);
 
 }  // namespace test_support

@@ -38,7 +38,7 @@ class ArticlePost : public ::testing::Test {
     before = dos::now();
     std::string out = test_support::printed([&] {
       try {
-        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files);
+        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files, map_memo);
       } catch (const drell::FatalError& e) {
         if (failure == nullptr) throw;
         *failure = e.message;
@@ -66,6 +66,7 @@ class ArticlePost : public ::testing::Test {
   std::int16_t pkt_num = 1;
   tolvan::FlushList touched;
   drell::PacketFileMemory packet_files;
+  tolvan::MapMemo map_memo;
   std::int64_t before = 0, after = 0;
 };
 
@@ -230,7 +231,7 @@ TEST_F(ArticlePost, TheStagedSizeReadsTheSameBody) {
       auto tmp = dos::BinaryFile::open_read(dir / "TMP0.$$$");
       before = dos::now();
       test_support::printed([&] {
-        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files,
+        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files, map_memo,
                              given ? static_cast<std::int64_t>(size) : -1);
       });
       after = dos::now();

@@ -1,14 +1,14 @@
-// The scans remembered for a run against scans worked out afresh: after
-// every edit of the map, at every lookup, the same answer as a fresh scan
-// of the bytes read, and through the file the same subtype and messages as
-// the lookup line by line.
+// The searches remembered for a run against searches worked out afresh:
+// after every edit of the map, at every lookup, the same answer as a fresh
+// search of the bytes read, and through the file the same subtype and
+// messages as the lookup line by line.
 #include "tolvan/newsgroup_map_memo.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,8 +21,8 @@
 
 namespace {
 
-// The memo's answer for `bytes` is the fresh scan's: found or not alike,
-// the same subtype at the same offset, the same place to resume.
+// The memo's answer for `bytes` is the fresh search's: found or not alike,
+// the same subtype, the same place to resume.
 void expect_fresh(tolvan::MapMemo& memo, const std::string& bytes, const std::string& group) {
   const tolvan::MapScan got = memo.scan(bytes, group);
   const tolvan::MapScan want = tolvan::scan_map(bytes, tolvan::WantedGroup(group));
@@ -30,10 +30,7 @@ void expect_fresh(tolvan::MapMemo& memo, const std::string& bytes, const std::st
                                   << bytes.size() << " bytes), newsgroup " << testing::PrintToString(group));
   ASSERT_EQ(got.found, want.found);
   if (want.found) {
-    EXPECT_EQ(got.subtype.data() - bytes.data(), want.subtype.data() - bytes.data());
-    EXPECT_EQ(got.subtype.size(), want.subtype.size());
-    EXPECT_EQ(got.decided_by, want.decided_by);
-    EXPECT_LE(want.decided_by, bytes.size());
+    EXPECT_EQ(got.subtype, want.subtype);
   } else {
     EXPECT_EQ(got.resume, want.resume);
   }
@@ -129,8 +126,7 @@ TEST(MapMemo, EditsBetweenTwoLookups) {
         if (upper) {
           for (char& ch : group) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
-        const auto memo_storage = std::make_unique<tolvan::MapMemo>();  // too big for the stack
-        tolvan::MapMemo& memo = *memo_storage;
+        tolvan::MapMemo memo;
         const std::string before = dos ? numbered_map(20) : without_crs(numbered_map(20));
         expect_fresh(memo, before, group);
         expect_fresh(memo, before, "grp.3.x");
@@ -145,24 +141,21 @@ TEST(MapMemo, EditsBetweenTwoLookups) {
   }
 }
 
-// Past the names it may hold, the memo forgets and goes on answering.
+// Past the names it may hold, the memo forgets and goes on answering; long
+// names and bytes longer than one read of the map are answered alike.
 TEST(MapMemo, ForgetsPastItsLimit) {
-  const auto memo_storage = std::make_unique<tolvan::MapMemo>();  // too big for the stack
-  tolvan::MapMemo& memo = *memo_storage;
+  tolvan::MapMemo memo;
   const std::string map = numbered_map(50);
-  for (std::size_t i = 0; i < tolvan::MapMemo::kMaxNames + 100; ++i) {
+  for (std::size_t i = 0; i < 2 * tolvan::MapMemo::kMaxNames + 100; ++i) {
     expect_fresh(memo, map, "grp." + std::to_string(i % 60 == 0 ? i % 50 : i));
-    ASSERT_LE(memo.size(), tolvan::MapMemo::kMaxNames);
+    if (HasFailure()) return;
   }
-  EXPECT_GT(memo.size(), 0U);
-  expect_fresh(memo, map, std::string(tolvan::MapMemo::kMaxNameBytes + 1, 'g'));  // never remembered
-  expect_fresh(memo, map, std::string(tolvan::MapMemo::kMaxNameBytes / 2, 'g'));
-  expect_fresh(memo, map, std::string(tolvan::MapMemo::kMaxNameBytes / 2 + 1, 'g'));
-  expect_fresh(memo, map, "grp.7.x");
-  // Bytes up to the longest it keeps are remembered, longer ones scanned
-  // afresh; either way, edited at their end, the answer follows them.
-  for (std::size_t size :
-       {tolvan::MapMemo::kMaxBytes - 1, tolvan::MapMemo::kMaxBytes, tolvan::MapMemo::kMaxBytes + 1}) {
+  for (int round = 0; round < 2; ++round) {
+    expect_fresh(memo, map, std::string(70000, 'g'));
+    expect_fresh(memo, map, "grp.7.x");
+  }
+  // Edited at their end, the answer follows them.
+  for (std::size_t size : {65535U, 65536U, 65537U, 200000U}) {
     SCOPED_TRACE(size);
     std::string big = map;
     big.resize(size, ';');
@@ -209,8 +202,7 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
   names.push_back("");
   names.push_back("grp.1\r");
   names.push_back("COMP.LANG.C");
-  const auto memo_storage = std::make_unique<tolvan::MapMemo>();  // too big for the stack
-  tolvan::MapMemo& memo = *memo_storage;
+  tolvan::MapMemo memo;
   std::string map = bases[0];
   std::string last = names[0];
   std::size_t near = 0;
@@ -248,9 +240,9 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
     const tolvan::MapScan scan = tolvan::scan_map(map, tolvan::WantedGroup(group));
     if (scan.found) {
       last = group;
-      // Near the entry's start, or the end of what decided it.
-      near =
-          draw() % 2 == 0 ? static_cast<std::size_t>(scan.subtype.data() - map.data()) : scan.decided_by - 1;
+      // Near the entry's start, or the end of its line.
+      const auto at = static_cast<std::size_t>(scan.subtype.data() - map.data());
+      near = draw() % 2 == 0 ? at : std::min(map.find('\n', at), map.size() - 1);
     }
     if (HasFailure()) {
       ADD_FAILURE() << "step " << step;
@@ -259,17 +251,41 @@ TEST(MapMemo, AgreesWithFreshScansOverEditedMaps) {
   }
 }
 
-// Through the file: a run of lookups by find_subtype (which remembers its
-// scans for the run) with the map written anew between some of them, each
-// against the lookup line by line on the same file.
+// Bypassed, the memo keeps nothing: every answer is a fresh search of the
+// bytes given, its subtype a view into them, also for bytes and a name it
+// saw just before; the run's memo answers those from what it kept.
+TEST(MapMemo, BypassedSearchesEveryTimeAfresh) {
+  const std::string map = numbered_map(20);
+  for (bool bypassed : {false, true}) {
+    SCOPED_TRACE(bypassed);
+    tolvan::MapMemo memo(bypassed);
+    for (int round = 0; round < 3; ++round) {
+      const std::string bytes = map;  // the same bytes in a buffer of their own
+      const tolvan::MapScan scan = memo.scan(bytes, "grp.7.x");
+      ASSERT_TRUE(scan.found);
+      EXPECT_EQ(scan.subtype, "7");
+      const bool in_bytes =
+          scan.subtype.data() >= bytes.data() && scan.subtype.data() < bytes.data() + bytes.size();
+      EXPECT_EQ(in_bytes, bypassed || round == 0) << round;
+    }
+  }
+}
+
+// Through the file: a run of lookups by find_subtype with one memo for the
+// run and the map written anew between some of them, each against the
+// lookup line by line on the same file and the lookup with the memo
+// bypassed.
 class MemoLookups : public ::testing::Test {
  protected:
   void expect_both(const std::string& group) {
-    EXPECT_EQ(test_support::lookup(dir.path(), group), test_support::lookup_by_lines(dir.path(), group))
-        << "newsgroup " << group;
+    const test_support::Lookup got = test_support::lookup(dir.path(), group, memo);
+    EXPECT_EQ(got, test_support::lookup_by_lines(dir.path(), group)) << "newsgroup " << group;
+    EXPECT_EQ(got, test_support::lookup(dir.path(), group, bypassed)) << "newsgroup " << group;
   }
   void write(const std::string& map) { test_support::write_file(dir / "NEWS.LST", map); }
   test_support::TempDir dir;
+  tolvan::MapMemo memo;
+  tolvan::MapMemo bypassed{true};
 };
 
 // A remembered entry whose subtype is too long is reported on every
@@ -283,7 +299,7 @@ TEST_F(MemoLookups, EveryLookupPrintsAndReadsAsTheFirst) {
       expect_both(group);
       std::string subtype;
       const std::string out =
-          test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group); });
+          test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group, memo); });
       if (std::string(group) == "misc.test") {
         EXPECT_EQ(out, too_long);
       } else if (std::string(group) == "misc.later") {
@@ -308,7 +324,7 @@ TEST_F(MemoLookups, AgreeWithTheLinesAsTheMapChanges) {
   std::string map = real;
   write(map);
   // The map changes before one lookup in seven or so: most lookups read
-  // the bytes the one before read, and take a remembered scan.
+  // the bytes the one before read, and take a remembered search.
   for (int step = 0; step < 1500; ++step) {
     const unsigned what = draw() % 40;
     if (what == 0) {

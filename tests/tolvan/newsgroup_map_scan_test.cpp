@@ -1,6 +1,6 @@
 // The search of NEWS.LST as read against the lookup line by line: the same
-// subtype and the same messages for every map, and the search deciding by
-// itself wherever it can.
+// subtype and the same messages for every map (with the run's memo and with
+// it bypassed), and the search deciding by itself wherever it can.
 #include "tolvan/newsgroup_map_scan.h"
 
 #include <fcntl.h>
@@ -24,7 +24,11 @@ using test_support::Lookup;
 
 class MapScanTest : public ::testing::Test {
  protected:
-  Lookup fast(const std::string& group) { return test_support::lookup(dir.path(), group); }
+  Lookup fast(const std::string& group) {
+    const Lookup a = test_support::lookup(dir.path(), group, memo);
+    EXPECT_EQ(a, test_support::lookup(dir.path(), group, bypassed)) << "newsgroup \"" << group << "\"";
+    return a;
+  }
   Lookup by_lines(const std::string& group) { return test_support::lookup_by_lines(dir.path(), group); }
   // Both lookups on `map`; they must agree.
   Lookup both(const std::string& map, const std::string& group) {
@@ -34,6 +38,8 @@ class MapScanTest : public ::testing::Test {
     return a;
   }
   test_support::TempDir dir;
+  tolvan::MapMemo memo;  // kept from lookup to lookup, as in a run
+  tolvan::MapMemo bypassed{true};
 };
 
 // Where the search leaves the map to be read line by line.
@@ -48,21 +54,6 @@ struct ScanCase {
   std::size_t resume = 0;  // kFromLine: the offset the line-by-line reading starts at
   std::string out = "";
 };
-
-const tolvan::ScanWidth kWidths[] = {tolvan::ScanWidth::kWidest, tolvan::ScanWidth::k16,
-                                     tolvan::ScanWidth::kBytes};
-
-// The search of `bytes` decides the same at every width.
-void expect_same_at_every_width(const std::string& bytes, const std::string& group) {
-  const tolvan::WantedGroup wanted(group);
-  const tolvan::MapScan widest = tolvan::scan_map(bytes, wanted);
-  for (tolvan::ScanWidth width : kWidths) {
-    const tolvan::MapScan scan = tolvan::scan_map(bytes, wanted, width);
-    EXPECT_EQ(scan.found, widest.found) << static_cast<int>(width);
-    EXPECT_EQ(scan.found ? scan.subtype : "", widest.found ? widest.subtype : "") << static_cast<int>(width);
-    EXPECT_EQ(scan.found ? 0 : scan.resume, widest.found ? 0 : widest.resume) << static_cast<int>(width);
-  }
-}
 
 std::string long_map(std::size_t lines) {
   std::string map;
@@ -149,14 +140,12 @@ TEST_F(MapScanTest, Cases) {
     SCOPED_TRACE(c.what);
     const Lookup got = both(c.map, c.group);
     EXPECT_EQ(got, (Lookup{c.subtype, c.out}));
-    // What the search makes of the first read, at every width.
+    // What the search makes of the first read.
     const std::string first = c.map.substr(0, 65536);
-    for (tolvan::ScanWidth width : kWidths) {
-      const tolvan::MapScan scan = tolvan::scan_map(first, tolvan::WantedGroup(c.group), width);
-      EXPECT_EQ(scan.found, c.decides == Decides::kItself) << static_cast<int>(width);
-      if (!scan.found) {
-        EXPECT_EQ(scan.resume, c.resume) << static_cast<int>(width);
-      }
+    const tolvan::MapScan scan = tolvan::scan_map(first, tolvan::WantedGroup(c.group));
+    EXPECT_EQ(scan.found, c.decides == Decides::kItself);
+    if (!scan.found) {
+      EXPECT_EQ(scan.resume, c.resume);
     }
   }
 }
@@ -183,15 +172,13 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnDrawnMaps) {
       group = text(4);
     } while (group.find_first_of(std::string("\r\n", 2)) != std::string::npos && draw() % 4 != 0);
     both(map, group);
-    expect_same_at_every_width(map, group);
     if (HasFailure()) break;
   }
 }
 
-// Maps of many entries, so that the blocks of the search meet entries,
-// stray CRs and Ctrl-Zs at every offset: every width decides the same, and
-// as the lines do.
-TEST_F(MapScanTest, EveryWidthAgreesOnLongMaps) {
+// Maps of many entries, with a stray CR or Ctrl-Z now and then: the search
+// decides as the lines do.
+TEST_F(MapScanTest, AgreesWithTheLinesOnLongMaps) {
   std::mt19937 draw(1222);
   for (int round = 0; round < 400; ++round) {
     std::string map;
@@ -202,28 +189,25 @@ TEST_F(MapScanTest, EveryWidthAgreesOnLongMaps) {
     }
     if (draw() % 3 == 0) map.insert(draw() % map.size(), 1, draw() % 2 == 0 ? '\r' : '\x1a');
     const std::string group = std::string("GRP.").append(std::to_string(draw() % 40));
-    expect_same_at_every_width(map, group);
     both(map, group);
     if (HasFailure()) break;
   }
 }
 
-// The widest search flags the stops with some bytes that are none (0x0E or
-// ESC before an LF, 0x19 before anything else): each, and each stop, at
-// every offset of the blocks before an entry.  Every width decides as the
-// lines do, and a byte that is no stop leaves the search to decide by
-// itself.
-TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
+// Control bytes near the stops (0x0E or ESC before an LF, 0x19), and each
+// stop, at every offset before an entry: the search decides as the lines
+// do, and a byte that is no stop leaves the search to decide by itself.
+TEST_F(MapScanTest, StopsAndControlBytesAtEveryOffset) {
   struct Flagged {
     std::string bytes;
     bool stop;
   };
   const Flagged kinds[] = {
-      {"\x0e\n", false},       // no stop, flagged where lines end in CR LF
-      {"\x1b\n", false},       // the same
-      {"\x19x", false},        // the same
-      {"\x19\n", false},       // no stop, not flagged
-      {"\r\n", false},         // no stop, flagged where lines end in LF alone
+      {"\x0e\n", false},       // no stop: a byte after a CR
+      {"\x1b\n", false},       // one after a Ctrl-Z
+      {"\x19x", false},        // one before a Ctrl-Z
+      {"\x19\n", false},       // the same before an LF
+      {"\r\n", false},         // a line end in a map of LFs
       {"\x1a\n", true},        // a Ctrl-Z before an LF
       {"\x1ax", true},         // and before anything else
       {"\rx", true},           // a CR not before an LF
@@ -231,9 +215,8 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
       {"\x0d\x0a\x1a", true},  // a Ctrl-Z after a line end
   };
   const std::string tail = long_map(4);
-  // Maps with DOS and with Unix line ends (searched with another stop
-  // test); names whose probes are letters, and digits (compared as they
-  // are).
+  // Maps with DOS and with Unix line ends; names of letters, and with
+  // digits.
   for (const std::string end : {"\r\n", "\n"}) {
     for (const std::string group : {"rec.wanted.group", "bench.area123.talk"}) {
       std::string head;
@@ -248,9 +231,7 @@ TEST_F(MapScanTest, StopsAndBytesFlaggedWithThemAtEveryOffset) {
           std::string map = head;
           map.insert(at, kind.bytes);
           map += entry + tail;
-          // Every width decides the same at every offset; as the lines do
-          // (through the file) at every third.
-          expect_same_at_every_width(map, group);
+          // As the lines do (through the file) at every third offset.
           if (at % 3 == 0) both(map, group);
           const tolvan::MapScan scan = tolvan::scan_map(map, tolvan::WantedGroup(group));
           if (!kind.stop) {
@@ -287,7 +268,6 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnARealMap) {
         SCOPED_TRACE(group);
         const Lookup got = fast(group);
         EXPECT_EQ(got, by_lines(group));
-        expect_same_at_every_width(*map, group);
         found += got.subtype != "NONE";
       }
       if (HasFailure()) return;
@@ -301,20 +281,16 @@ TEST_F(MapScanTest, AgreesWithTheLinesOnARealMap) {
     const std::string& group = names[draw() % names.size()];
     SCOPED_TRACE(testing::Message() << "round " << round << ", " << group);
     both(map, group);
-    expect_same_at_every_width(map, group);
     if (HasFailure()) return;
   }
 }
 
-// No bytes at all, as a view that points nowhere: every width hands over
+// No bytes at all, as a view that points nowhere: the search hands over
 // from the start without touching them.
 TEST(MapScan, AViewOfNoBytes) {
-  for (tolvan::ScanWidth width : kWidths) {
-    const tolvan::MapScan scan =
-        tolvan::scan_map(std::string_view(), tolvan::WantedGroup("misc.test"), width);
-    EXPECT_FALSE(scan.found) << static_cast<int>(width);
-    EXPECT_EQ(scan.resume, 0U) << static_cast<int>(width);
-  }
+  const tolvan::MapScan scan = tolvan::scan_map(std::string_view(), tolvan::WantedGroup("misc.test"));
+  EXPECT_FALSE(scan.found);
+  EXPECT_EQ(scan.resume, 0U);
 }
 
 TEST_F(MapScanTest, MissingMap) {
@@ -333,10 +309,11 @@ TEST_F(MapScanTest, ReadErrorStops) {
   if (fd >= 0) ::close(fd);
   if (!fails || ::symlink("/proc/self/mem", (dir / "NEWS.LST").c_str()) != 0)
     GTEST_SKIP() << "no /proc/self/mem";
-  for (bool by_lines : {false, true}) {
+  for (int how = 0; how < 3; ++how) {
     try {
-      (void)(by_lines ? tolvan::find_subtype_by_lines(dir.path(), "misc.test")
-                      : tolvan::find_subtype(dir.path(), "misc.test"));
+      (void)(how == 0   ? tolvan::find_subtype_by_lines(dir.path(), "misc.test")
+             : how == 1 ? tolvan::find_subtype(dir.path(), "misc.test", memo)
+                        : tolvan::find_subtype(dir.path(), "misc.test", bypassed));
       ADD_FAILURE() << "no stop";
     } catch (const drell::FatalError& e) {
       EXPECT_EQ(e.message, "Could not read " + dir.path() + "NEWS.LST, exiting.\n");

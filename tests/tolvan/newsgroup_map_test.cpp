@@ -1,5 +1,8 @@
-// find_subtype: the NEWS.LST entries and the rule that picks one.
+// find_subtype: the NEWS.LST entries and the rule that picks one, with the
+// run's memo and with the memo bypassed.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cctype>
 
@@ -16,22 +19,23 @@ struct MapCase {
   std::string out;
 };
 
-class NewsgroupMap : public ::testing::Test {
+class NewsgroupMap : public ::testing::TestWithParam<bool> {
  protected:
   std::string lookup(const std::string& map, const std::string& group, std::string* out = nullptr) {
     test_support::write_file(dir / "NEWS.LST", map);
     std::string result;
-    std::string text = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), group); });
+    std::string text = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), group, memo); });
     if (out != nullptr) *out = text;
     return result;
   }
   test_support::TempDir dir;
+  tolvan::MapMemo memo{GetParam()};  // one for all the lookups of a test, as in a run
 };
 
 // Names of every length up to past two eight-byte words, matched ignoring
 // the case of letters only: bytes that differ in the case bit but are no
 // letters ('@' and '`', '[' and '{') never match.
-TEST_F(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
+TEST_P(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
   const std::string base = "Alt.Group@[x]-Name.With.Many.Parts";
   for (std::size_t n = 1; n <= 20; ++n) {
     SCOPED_TRACE(n);
@@ -54,7 +58,7 @@ TEST_F(NewsgroupMap, NamesOfEveryLengthMatchIgnoringTheCaseOfLettersOnly) {
   }
 }
 
-TEST_F(NewsgroupMap, Entries) {
+TEST_P(NewsgroupMap, Entries) {
   const std::string too_long = "Subtype TOOLONG8 has too many characters, must be no more than 7.\n";
   const MapCase cases[] = {
       {"comment after the entry", "12 comp.lang.c ; language group\n", "comp.lang.c", "12", ""},
@@ -90,17 +94,29 @@ TEST_F(NewsgroupMap, Entries) {
   }
 }
 
-TEST_F(NewsgroupMap, ReadAfreshOnEveryCall) {
+TEST_P(NewsgroupMap, ReadAfreshOnEveryCall) {
   EXPECT_EQ(lookup("1 misc.test\n", "misc.test"), "1");
   EXPECT_EQ(lookup("2 misc.test\n", "misc.test"), "2");
+  EXPECT_EQ(lookup("1 misc.test\n", "misc.test"), "1");
 }
 
-TEST_F(NewsgroupMap, MissingMap) {
-  std::string result;
-  std::string out = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test"); });
-  EXPECT_EQ(result, "NONE");
-  EXPECT_EQ(out,
-            "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
+// Every lookup of a missing map says so, also after the map was there.
+TEST_P(NewsgroupMap, MissingMap) {
+  EXPECT_EQ(lookup("1 misc.test\n", "misc.test"), "1");
+  ::unlink((dir / "NEWS.LST").c_str());
+  for (int round = 0; round < 2; ++round) {
+    std::string result;
+    std::string out =
+        test_support::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test", memo); });
+    EXPECT_EQ(result, "NONE");
+    EXPECT_EQ(out,
+              "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoAndBypassed, NewsgroupMap, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Bypassed" : "Memo";
+                         });
 
 }  // namespace
