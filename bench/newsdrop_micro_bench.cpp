@@ -1,14 +1,19 @@
 // Micro-benchmarks of the news drop's stages in memory: the classification
-// of an input's first bytes, and unpacking a gzip and a bzip2 batch
-// through the library, in the program's own block size.
+// of an input's first bytes, unpacking a gzip batch with its trailers
+// checked (beside the archive library's gzip filter, which checks none)
+// and a bzip2 batch, and the check of a batch's framing, in the program's
+// own block size.
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "newsdrop/batch_form.h"
+#include "newsdrop/batch_framing.h"
+#include "newsdrop/gunzip.h"
 #include "newsdrop/unpack.h"
 
 namespace {
@@ -72,9 +77,14 @@ void unpack(benchmark::State& state, bool gzip) {
   static char block[64 * 1024];
   for (auto _ : state) {
     MemorySource in(data);
-    newsdrop::UnpackedSource out(in);
+    std::unique_ptr<newsdrop::ByteSource> out;
+    if (gzip) {
+      out = std::make_unique<newsdrop::GunzipSource>(in);
+    } else {
+      out = std::make_unique<newsdrop::UnpackedSource>(in);
+    }
     long total = 0, n;
-    while ((n = out.read(block, sizeof block)) > 0) total += n;
+    while ((n = out->read(block, sizeof block)) > 0) total += n;
     if (n < 0 || total != static_cast<long>(text.size())) state.SkipWithError("unpack failed");
     benchmark::DoNotOptimize(total);
   }
@@ -83,6 +93,44 @@ void unpack(benchmark::State& state, bool gzip) {
 }
 
 void BM_UnpackGzip(benchmark::State& state) { unpack(state, true); }
+
+// The archive library's gzip filter, as the drop used it before it checked
+// the trailers.
+void BM_UnpackGzipUnchecked(benchmark::State& state) {
+  const std::string text = batch_text(8'000'000);
+  const std::string data = packed(text, true);
+  static char block[64 * 1024];
+  for (auto _ : state) {
+    struct archive* a = archive_read_new();
+    archive_read_support_filter_gzip(a);
+    archive_read_support_format_raw(a);
+    struct archive_entry* e = nullptr;
+    long total = 0;
+    la_ssize_t n = -1;
+    if (archive_read_open_memory(a, data.data(), data.size()) == ARCHIVE_OK &&
+        archive_read_next_header(a, &e) == ARCHIVE_OK) {
+      while ((n = archive_read_data(a, block, sizeof block)) > 0) total += n;
+    }
+    archive_read_free(a);
+    if (n < 0 || total != static_cast<long>(text.size())) state.SkipWithError("unpack failed");
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
+void BM_CheckFraming(benchmark::State& state) {
+  const std::string text = batch_text(8'000'000);
+  for (auto _ : state) {
+    newsdrop::BatchFraming framing;
+    for (std::size_t at = 0; at < text.size(); at += 64 * 1024)
+      framing.feed(std::string_view(text).substr(at, 64 * 1024));
+    if (!framing.end()) state.SkipWithError("framing broken");
+    benchmark::DoNotOptimize(framing.articles());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
 void BM_UnpackBzip2(benchmark::State& state) { unpack(state, false); }
 
 void BM_ClassifyInput(benchmark::State& state) {
@@ -91,6 +139,8 @@ void BM_ClassifyInput(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UnpackGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackGzipUnchecked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFraming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackBzip2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyInput);
 

@@ -1,6 +1,6 @@
 // Runs one program with standard input from a file and standard output to
 // another, and prints its wall time in seconds, its peak resident memory in
-// kilobytes and its exit status:
+// kilobytes, its exit status and its CPU time (user and system) in seconds:
 //
 //   peak_run IN OUT PROGRAM [ARG...]
 #include <fcntl.h>
@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%.3f %ld %d\n", took.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%.3f %ld %d %.3f\n", took.count(), usage.ru_maxrss,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1, cpu);
   return 0;
 }

@@ -133,8 +133,11 @@ TEST_F(WholeBatch, EveryGzipTrailerIsChecked) {
       {damaged(a, 2) + b, length + "1 does not match its data."},
       {a + b + "trailing bytes",
        "Could not unpack standard input: data that is not gzip after gzip member 2."},
-      {a + std::string(1, '\x1f'),
+      {a + std::string("\x1f\x9d", 2),
        "Could not unpack standard input: data that is not gzip after gzip member 1."},
+      {a + std::string(12, '\0'),
+       "Could not unpack standard input: data that is not gzip after gzip member 1."},
+      {a + std::string(1, '\x1f'), "Could not unpack standard input: truncated gzip input."},
       {a + b.substr(0, b.size() - 3), "Could not unpack standard input: truncated gzip input."},
   };
   for (const auto& [input, message] : cases) {
