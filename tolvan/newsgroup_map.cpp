@@ -20,8 +20,9 @@ std::string served(std::string_view subtype) {
   return std::string(subtype);
 }
 
-std::unique_ptr<dos::TextReader> open_map(const std::string& name, std::string_view newsgroup) {
-  auto map = dos::TextReader::open(name);
+std::unique_ptr<dos::TextReader> open_map(const std::string& name, std::string_view newsgroup,
+                                          dos::TextReader::Storage* storage) {
+  auto map = storage != nullptr ? dos::TextReader::open(name, *storage) : dos::TextReader::open(name);
   if (!map) {
     dos::print(drell::format("Could not open %s, not posting articles from\nnewsgroup %s.\n", name.c_str(),
                              std::string(newsgroup).c_str()));
@@ -46,7 +47,7 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 
 std::string find_subtype(const std::string& path, std::string_view newsgroup, MapMemo& memo) {
   const std::string name = path + "NEWS.LST";
-  auto map = open_map(name, newsgroup);
+  auto map = open_map(name, newsgroup, &memo.reader_storage());
   if (!map) return "NONE";
   // The first read, searched as it lies (or the search of the same bytes
   // remembered); the line-by-line reading takes over where the search
@@ -59,7 +60,7 @@ std::string find_subtype(const std::string& path, std::string_view newsgroup, Ma
 
 std::string find_subtype_by_lines(const std::string& path, std::string_view newsgroup) {
   const std::string name = path + "NEWS.LST";
-  auto map = open_map(name, newsgroup);
+  auto map = open_map(name, newsgroup, nullptr);
   if (!map) return "NONE";
   return by_lines(*map, WantedGroup(newsgroup), name);
 }
