@@ -26,7 +26,7 @@ examples=$prefix/share/doc/drell/examples
 for f in "$bbs/sarvel" "$bbs/tolvan" "$prefix/bin/pktview"; do
   [ -x "$f" ] || { echo "not installed: $f"; exit 1; }
 done
-for f in TAMB.INI NEWS.LST ALIASES crontab tolvan.service tolvan.timer; do
+for f in TAMB.INI NEWS.LST ALIASES crontab tolvan.service tolvan.timer rnews exim4/150_drell_bbs exim4/30_drell_bbs; do
   [ -f "$examples/$f" ] || { echo "example not installed: $f"; exit 1; }
 done
 for page in "$source"/man/*.[1-9]; do
@@ -36,6 +36,9 @@ done
 grep -qF "GATEWAY bbs.example.org $bbs/net/ $bbs/spool/ 1 28" "$examples/TAMB.INI"
 grep -qF "ExecStart=$bbs/tolvan" "$examples/tolvan.service"
 grep -qF "cd $bbs && $bbs/tolvan" "$examples/crontab"
+[ -x "$examples/rnews" ] || { echo "the rnews example is not executable"; exit 1; }
+grep -qxF "exec $prefix/bin/newsdrop --bbs $bbs --gateway bbs.example.org" "$examples/rnews"
+grep -qxF "  command = /bin/sh -c 'exec $bbs/sarvel -d \"\\\$RECIPIENT\"'" "$examples/exim4/30_drell_bbs"
 
 # The installed pages are found by section and name.
 if command -v man >/dev/null; then
