@@ -8,6 +8,7 @@
 #include "common/format.h"
 #include "newsdrop/batch_form.h"
 #include "newsdrop/batch_framing.h"
+#include "newsdrop/converted_batch.h"
 #include "newsdrop/gunzip.h"
 #include "newsdrop/spool_file.h"
 #include "newsdrop/spool_name.h"
@@ -140,7 +141,13 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir, const Dro
   std::vector<char> block(kBlock);
 
   if (is_batch(head)) {
-    spool_batch(payload, what, unpacked ? "The unpacked batch" : "The batch on standard input", block, put);
+    const char* whose = unpacked ? "The unpacked batch" : "The batch on standard input";
+    if (settings.converter != nullptr) {
+      ConvertedBatch converted(payload, *settings.converter, whose);
+      spool_batch(converted, what, whose, block, put);
+    } else {
+      spool_batch(payload, what, whose, block, put);
+    }
   } else {
     // A bare article: its size goes in front of it, so it is counted on
     // its way through a scratch file in the spool first.
@@ -153,12 +160,25 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir, const Dro
                                   article->error().c_str()));
       });
     });
-    put(rnews_line(size));
-    for (long long at = 0; at < size;) {
-      long n = article->read_at(at, block.data(), block.size());
-      if (n <= 0) drell::fail("Could not read the temporary file of the article.\n");
-      put(std::string_view(block.data(), static_cast<std::size_t>(n)));
-      at += n;
+    const auto read_back = [&](auto&& to) {
+      for (long long at = 0; at < size;) {
+        long n = article->read_at(at, block.data(), block.size());
+        if (n <= 0) drell::fail("Could not read the temporary file of the article.\n");
+        to(std::string_view(block.data(), static_cast<std::size_t>(n)));
+        at += n;
+      }
+    };
+    if (settings.converter != nullptr && size <= static_cast<long long>(kConvertLimit)) {
+      // The conversion takes the article whole, and counts it anew.
+      std::string text;
+      text.reserve(static_cast<std::size_t>(size));
+      read_back([&](std::string_view bytes) { text.append(bytes); });
+      const std::string converted = settings.converter->convert(text);
+      put(rnews_line(static_cast<long long>(converted.size())));
+      put(converted);
+    } else {
+      put(rnews_line(size));
+      read_back(put);
     }
   }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/gateway_config.h"
+#include "newsdrop/article_converter.h"
 #include "newsdrop/byte_source.h"
 #include "newsdrop/options.h"
 #include "newsdrop/spool_calls.h"
@@ -26,6 +27,9 @@ struct DropSettings {
   std::uint64_t min_free = kDefaultMinFree;
   std::string min_free_text = kDefaultMinFreeText;
   SpoolCalls* calls = &system_spool_calls();
+  // Makes each article readable on the BBS before it is spooled, its
+  // "#! rnews" count rewritten; none: every byte as it came.
+  ArticleConverter* converter = nullptr;
 };
 
 // The gateway whose domain is `domain` (ignoring case), else the first

@@ -11,6 +11,7 @@
 #include "common/fatal.h"
 #include "common/program_dir.h"
 #include "common/program_info.h"
+#include "newsdrop/article_converter.h"
 #include "newsdrop/drop.h"
 #include "newsdrop/options.h"
 #include "platform/console.h"
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
           settings.min_free = o.min_free_bytes;
           settings.min_free_text = *o.min_free;
         }
+        // The CHARSET key of the same TAMB.INI asks for articles readable
+        // on the BBS.
+        const auto converter = newsdrop::bbs_converter(path, complain);
+        settings.converter = converter.get();
         newsdrop::drop_batch(input, gateway.spooldir, settings);
         return 0;
       },

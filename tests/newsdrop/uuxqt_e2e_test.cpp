@@ -190,4 +190,47 @@ TEST_F(Uuxqt, ADamagedBatchStaysQueuedAndNothingIsSpooled) {
   EXPECT_TRUE(list_dir(spool).empty());
 }
 
+TEST_F(Uuxqt, AMimeBatchArrivesReadableInCp437) {
+#ifndef DRELL_MIME_BUILT
+  GTEST_SKIP() << "built without the MIME libraries: newsdrop converts nothing";
+#endif
+  write_file(prog + "TAMB.INI",
+             "[DRELL]\r\nCHARSET=CP437\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  // A text part in quoted-printable UTF-8 beside an HTML part in base64,
+  // and an HTML-only article in Latin-1 whose body is a list.
+  const std::string alternative =
+      "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <jm@example.de>\nNewsgroups: comp.a\n"
+      "Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRyZWZmZW4/?=\nDate: Mon\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/alternative; boundary=\"b1\"\n\n"
+      "--b1\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "wir treffen uns am Montag =E2=80=93 =E2=80=9Eim Caf=C3=A9=E2=80=9C um 10 Uhr.\n"
+      "--b1\nContent-Type: text/html; charset=UTF-8\nContent-Transfer-Encoding: base64\n\n"
+      "PHA+d2lyIHRyZWZmZW4gdW5zPC9wPgo=\n--b1--\n";
+  const std::string html =
+      "From: ann@far\nNewsgroups: comp.a\nSubject: =?ISO-8859-1?Q?K=E4se?=\nDate: Tue\n"
+      "Content-Type: text/html; charset=ISO-8859-1\n\n<ul><li>K\xe4se</li><li>Kuchen</li></ul>\n";
+  std::string batch;
+  for (const auto& a : {alternative, html}) batch += "#! rnews " + std::to_string(a.size()) + "\n" + a;
+  queue("#! gunbatch\n" + packed(batch, Packing::kGzip));
+  execute();
+  EXPECT_TRUE(files_under(uucp + "spool", "X.").empty()) << read_file(uucp + "Log");
+  ASSERT_EQ(list_dir(spool).size(), 1u) << read_file(uucp + "Log");
+
+  const auto before = dos::now();
+  auto r = test_support::run_program(TOLVAN_BIN, {prog + "tolvan", "", {}, cwd});
+  const auto after = dos::now();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "Posting to subtype 5 (comp.a)\nPosting to subtype 5 (comp.a)\n");
+  const std::string nul(1, '\0');
+  EXPECT_EQ(
+      test_support::undated(read_file(net + "P1.NET"), before, after),
+      tolvan_test::post(1, 12, 3, 5,
+                        "Gr\x81\xe1"
+                        "e aus M\x81nchen - Treffen?" +
+                            nul + "J\x81rgen M\x81ller <jm@example.de>\r\nMon\r\n" +
+                            "wir treffen uns am Montag - ,,im Caf\x82\" um 10 Uhr.\r\n") +
+          tolvan_test::post(1, 12, 3, 5, "K\x84se" + nul + "ann@far\r\nTue\r\n- K\x84se\r\n- Kuchen\r\n"));
+  EXPECT_TRUE(list_dir(spool).empty());
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+// The step that makes each article of a batch readable on the BBS, when
+// TAMB.INI asks for it with its CHARSET key.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace newsdrop {
+
+class ArticleConverter {
+ public:
+  virtual ~ArticleConverter() = default;
+  // One article (its bytes as the batch holds them, without its "#! rnews"
+  // line) as it is spooled.
+  virtual std::string convert(std::string_view article) = 0;
+};
+
+// Articles larger than this are spooled as they came: the conversion holds
+// an article whole, and a batch's counts are not to choose how much memory
+// the drop takes.
+constexpr std::size_t kConvertLimit = 64 * 1024 * 1024;
+
+// The conversion that the CHARSET key of TAMB.INI in `bbs_dir` asks for, or
+// none: without the key, with a set iconv does not know, or in a build
+// without the MIME libraries (the last two said through `complain`, once).
+// Lines about single articles go to `complain` too.
+std::unique_ptr<ArticleConverter> bbs_converter(const std::string& bbs_dir,
+                                                std::function<void(const std::string&)> complain);
+
+}  // namespace newsdrop
