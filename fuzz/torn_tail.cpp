@@ -13,9 +13,10 @@
 // tail and splits into whole packets.
 //
 // Checked on the open: a torn tail is cut away and nothing else is
-// touched; two packets appended through two opens that share what the run
-// knows (the second looks only at what was added since) land whole behind
-// what was kept.
+// touched, by the heal of a file as by the open to append; two packets
+// appended through two opens that share what the run knows (the second
+// looks only at what was added since, and the first at nothing the heal
+// saw) land whole behind what was kept.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -223,6 +224,19 @@ void check_open(std::string_view input) {
   const std::string kept(r.torn ? input.substr(0, r.whole_end) : input);
 
   drell::PacketFileMemory memory;  // one run's knowledge, as in one program run
+  // Half the inputs are healed first, as a news run heals its network
+  // directory before it appends: the same bytes stay, and what the heal
+  // learnt serves the appends.
+  if (input.size() % 2 == 1) {
+    bool opened = false;
+    try {
+      opened = drell::heal_packet_file(name, memory);
+    } catch (const drell::FatalError&) {
+      fuzz::check(false, "the heal of a readable packet file stopped");
+    }
+    fuzz::check(opened, "the packet file cannot be opened to be healed");
+    fuzz::check(fuzz::read_back(name) == kept, "the heal changed more than a torn tail");
+  }
   const NewPacket first = make_packet(drell::kPostNamed, "first");
   const NewPacket second = make_packet(drell::kMailByNumber, "second");
   append(name, memory, first);
