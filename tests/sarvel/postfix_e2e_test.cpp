@@ -25,6 +25,7 @@ using test_support::read_file;
 using test_support::write_file;
 using transport_message::kListMessage;
 using transport_message::kTexts;
+using namespace std::string_literals;
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -38,7 +39,7 @@ class SarvelPostfix : public ::testing::Test {
     if (std::string why = PrivatePostfix::available(); !why.empty()) GTEST_SKIP() << why;
     system_config = read_file("/etc/postfix/main.cf") + read_file("/etc/postfix/master.cf");
     pf = std::make_unique<PrivatePostfix>();
-    pf->configure({"bbs.example.org", "other.example.org"}, bbs() + "sarvel -d ${recipient}", one_per_run());
+    pf->configure({"bbs.example.org", "other.example.org"}, command(), one_per_run());
     // The BBS: the program, TAMB.INI, two network directories, all the
     // BBS user's.
     test_support::make_dirs(bbs() + "net");
@@ -47,7 +48,7 @@ class SarvelPostfix : public ::testing::Test {
     ::chmod((bbs() + "sarvel").c_str(), 0755);
     write_file(bbs() + "TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bbs.example.org " + bbs() + "net/ " +
                                        bbs() + "spool 12 7\r\nGATEWAY other.example.org " + bbs() + "net2/ " +
-                                       bbs() + "spool2 30 8\r\n");
+                                       bbs() + "spool2 30 8\r\n" + ini_extra());
     for (const char* p : {"", "net", "net2", "sarvel", "TAMB.INI"}) own(bbs() + p);
     std::string error;
     ASSERT_TRUE(pf->start(error)) << error;
@@ -61,6 +62,9 @@ class SarvelPostfix : public ::testing::Test {
 
   // The README's setting: one recipient per run of sarvel.
   virtual bool one_per_run() const { return true; }
+  // What the pipe transport runs, and what TAMB.INI has beyond the gateways.
+  virtual std::string command() const { return bbs() + "sarvel -d ${recipient}"; }
+  virtual std::string ini_extra() const { return ""; }
 
   std::string bbs() const { return pf->path() + "bbs/"; }
   void own(const std::string& path) const {
@@ -189,6 +193,79 @@ TEST_F(SarvelPostfixManyPerRun, BadCommandLineIsBouncedAtOnce) {
   })) << pf->log();
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); })) << pf->queue();
   EXPECT_FALSE(test_support::file_exists(bbs() + "net/P28.NET"));
+}
+
+// unmime in front of sarvel, the BBS's TAMB.INI setting CHARSET: a MIME
+// mail arrives readable in CP437.
+class SarvelPostfixUnmime : public SarvelPostfix {
+ protected:
+  void SetUp() override {
+#ifndef UNMIME_BIN
+    GTEST_SKIP() << "unmime is not built here";
+#else
+    SarvelPostfix::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    test_support::make_dirs(pf->path() + "bin");
+    std::filesystem::copy_file(UNMIME_BIN, pf->path() + "bin/unmime");
+    ::chmod((pf->path() + "bin/unmime").c_str(), 0755);
+#endif
+  }
+  std::string command() const override {
+    return pf->path() + "bin/unmime --exec " + bbs() + "sarvel -d ${recipient}";
+  }
+  std::string ini_extra() const override { return "CHARSET=CP437\r\n"; }
+};
+
+TEST_F(SarvelPostfixUnmime, MimeMailArrivesReadableInCp437) {
+  const std::string message =
+      "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <jm@example.de>\n"
+      "To: john.smith@bbs.example.org\n"
+      "Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRyZWZmZW4/?=\n"
+      "Date: Sat, 2 Jan 2027 10:00:00 +0100\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/alternative; boundary=\"b1\"\n"
+      "\n"
+      "--b1\n"
+      "Content-Type: text/plain; charset=UTF-8\n"
+      "Content-Transfer-Encoding: quoted-printable\n"
+      "\n"
+      "wir treffen uns am Montag =E2=80=93 =E2=80=9Eim Caf=C3=A9=E2=80=9C um 10 Uhr.\n"
+      "--b1\n"
+      "Content-Type: text/html; charset=UTF-8\n"
+      "Content-Transfer-Encoding: base64\n"
+      "\n"
+      "PHA+d2lyIHRyZWZmZW4gdW5zPC9wPgo=\n"
+      "--b1--\n";
+  ASSERT_EQ(pf->submit(message, "ann@sender.test", {"john.smith@bbs.example.org"}), 0);
+  ASSERT_TRUE(logged("status=sent (delivered via bbs service"));
+  const std::string texts =
+      "JOHN SMITH\0"
+      "Gr\x81\xe1"
+      "e aus M\x81nchen - Treffen?\0"
+      "J\x81rgen M\x81ller <jm@example.de>\r\n"
+      "Sat, 2 Jan 2027 10:00:00 +0100\r\n"
+      "wir treffen uns am Montag - ,,im Caf\x82\" um 10 Uhr.\r\n"s;
+  EXPECT_EQ(packets(bbs() + "net/P28.NET"),
+            std::vector<std::string>{test_support::packet_bytes(12, 0, 7, 7, 0, texts)});
+  EXPECT_EQ(pf->returned(), "");
+}
+
+TEST_F(SarvelPostfixUnmime, LargeAttachmentNoLongerDropsTheText) {
+  std::string encoded;
+  for (int i = 0; i < 700; ++i) encoded += std::string(76, 'A') + "\n";  // 39900 bytes decoded
+  const std::string message =
+      "From: ann@far.away\nTo: mary@bbs.example.org\nSubject: Report\nDate: Mon, 7 Jan 91\n"
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=m\n\n"
+      "--m\nContent-Type: text/plain\n\nSee the report.\n"
+      "--m\nContent-Type: application/octet-stream; name=report.bin\nContent-Transfer-Encoding: base64\n\n" +
+      encoded + "--m--\n";
+  ASSERT_EQ(pf->submit(message, "ann@sender.test", {"mary@bbs.example.org"}), 0);
+  ASSERT_TRUE(logged("status=sent (delivered via bbs service"));
+  const std::string texts =
+      "MARY\0Report\0ann@far.away\r\nMon, 7 Jan 91\r\n"s +
+      "See the report.\r\n\r\n[Attachment: report.bin, application/octet-stream, 39900 bytes]\r\n";
+  EXPECT_EQ(packets(bbs() + "net/P28.NET"),
+            std::vector<std::string>{test_support::packet_bytes(12, 0, 7, 7, 0, texts)});
 }
 
 }  // namespace
