@@ -68,6 +68,16 @@ void run_iconv(iconv_t cd, std::string_view in, std::string& out, Skip skip) {
 
 std::size_t one_byte(std::string_view, std::size_t) { return 1; }
 
+// A name from a message as it goes into a line on standard error: bytes
+// other than printable ASCII as '?'.
+std::string printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return out;
+}
+
 std::size_t one_character(std::string_view s, std::size_t i) {
   const std::size_t n = sequence_length(s, i);
   return n == 0 ? 1 : n;
@@ -113,7 +123,7 @@ std::string to_utf8(std::string_view bytes, std::string_view charset, std::strin
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   if (!convert_from(bytes, name, out)) {
-    notes += "unknown character set \"" + std::string(charset) + "\", read as windows-1252\n";
+    notes += "unknown character set \"" + printable(charset) + "\", read as windows-1252\n";
     out.clear();
     convert_from(bytes, "WINDOWS-1252", out);
   }

@@ -42,6 +42,10 @@ TEST(Utf8Decode, UnknownSetIsWindows1252AndSaidSo) {
   std::string notes;
   EXPECT_EQ(readable::to_utf8("\x80 5", "x-no-such-set", notes), "\xe2\x82\xac 5");
   EXPECT_EQ(notes, "unknown character set \"x-no-such-set\", read as windows-1252\n");
+  // The name goes into the line as printable ASCII only.
+  notes.clear();
+  readable::to_utf8("a", "x\r\x1b[2J\xc3\xa9", notes);
+  EXPECT_EQ(notes, "unknown character set \"x??[2J??\", read as windows-1252\n");
 }
 
 TEST(EightBitRule, ValidUtf8ElseWindows1252) {
