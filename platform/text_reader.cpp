@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_name.h"
 
@@ -19,12 +20,19 @@ int open_for_reading(std::string_view name) {
                      [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
 }
 
-// Appends `bytes` to `out` with every CR dropped.
-void append_without_cr(std::string& out, std::string_view bytes) {
-  for (std::size_t cr; (cr = bytes.find(kCr)) != std::string_view::npos; bytes.remove_prefix(cr + 1)) {
-    out.append(bytes.substr(0, cr));
+// Moves the n bytes at `from` to `to` (at or before it) with every CR
+// dropped; returns the end of what was written.
+char* move_without_cr(char* to, const char* from, std::size_t n) {
+  const char* const end = from + n;
+  while (const void* cr = std::memchr(from, kCr, static_cast<std::size_t>(end - from))) {
+    const auto run = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+    std::memmove(to, from, run);
+    to += run;
+    from += run + 1;
   }
-  out.append(bytes);
+  const auto rest = static_cast<std::size_t>(end - from);
+  if (to != from) std::memmove(to, from, rest);  // most text holds no CR and stays where it was read
+  return to + rest;
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ std::unique_ptr<TextReader> TextReader::standard_input() {
 std::unique_ptr<TextReader> TextReader::opened(int fd, Storage* storage) {
   if (fd < 0) return nullptr;
   std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
-  if (!reader->read_block() && reader->failed_ && errno == EISDIR) return nullptr;
+  if (!reader->read_more() && reader->failed_ && errno == EISDIR) return nullptr;
   return reader;
 }
 
@@ -54,72 +62,91 @@ TextReader::TextReader(int fd, bool owned, Storage* storage)
     : fd_(fd),
       owned_(owned),
       lent_(storage != nullptr && !storage->lent ? storage : nullptr),
-      buffers_(lent_ != nullptr ? *lent_ : own_) {
-  buffers_.lent = true;
-  buffers_.block.resize(kChunk);
-  buffers_.text.clear();
+      bytes_(lent_ != nullptr ? lent_->bytes : own_.bytes) {
+  if (lent_ != nullptr) lent_->lent = true;
 }
 
 TextReader::~TextReader() {
   if (owned_) ::close(fd_);
-  buffers_.lent = false;
+  if (lent_ != nullptr) lent_->lent = false;
 }
 
-// Reads the next block of raw bytes, once the last one is used up.
-bool TextReader::read_block() {
-  if (raw_at_ < raw_end_) return true;
+// Reads the next block of bytes after the text not yet handed out, which
+// is moved to the front first; false at the end of the stream.
+bool TextReader::read_more() {
   if (ended_) return false;
+  std::memmove(bytes_.data(), bytes_.data() + start_, end_ - start_);
+  end_ -= start_;
+  start_ = 0;
+  if (bytes_.size() < end_ + kChunk) bytes_.resize(end_ + kChunk);
   ssize_t n;
   do {
-    n = ::read(fd_, buffers_.block.data(), kChunk);
+    n = ::read(fd_, bytes_.data() + end_, kChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     failed_ = n < 0;
     ended_ = true;
+    raw_at_ = raw_end_ = end_;
     return false;
   }
-  raw_at_ = 0;
-  raw_end_ = static_cast<std::size_t>(n);
+  raw_at_ = end_;
+  raw_end_ = end_ + static_cast<std::size_t>(n);
   return true;
 }
 
-// Translates the bytes read and not yet translated (reading more when there
-// are none) after the text not yet handed out; false at the end of the
-// stream.  A Ctrl-Z among them ends it: the bytes from it on are dropped.
+// Translates the bytes read and not yet translated (reading more where
+// there are none) onto the end of the text; false at the end of the
+// stream.  A Ctrl-Z among them ends it: it and the bytes after it go.
 bool TextReader::fill() {
-  if (!read_block()) return false;
-  std::string& text = buffers_.text;
-  text.erase(0, start_);
-  start_ = 0;
-  std::string_view raw(buffers_.block.data() + raw_at_, raw_end_ - raw_at_);
-  if (const std::size_t z = raw.find(kCtrlZ); z != std::string_view::npos) {
-    raw = raw.substr(0, z);
+  if (raw_at_ == raw_end_ && !read_more()) return false;
+  char* const raw = bytes_.data() + raw_at_;
+  std::size_t n = raw_end_ - raw_at_;
+  if (const void* z = std::memchr(raw, kCtrlZ, n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(z) - raw);
     ended_ = true;
   }
-  append_without_cr(text, raw);
-  raw_at_ = raw_end_;
-  return true;
-}
-
-bool TextReader::take(std::string_view& line, std::size_t n) {
-  line = std::string_view(buffers_.text).substr(start_, n);
-  start_ += n;
+  end_ = static_cast<std::size_t>(move_without_cr(bytes_.data() + end_, raw, n) - bytes_.data());
+  raw_at_ = raw_end_ = end_;
   return true;
 }
 
 bool TextReader::next_line(std::string_view& line, std::size_t limit) {
-  line = std::string_view();
-  if (limit == 0) return true;  // fgets with room for the NUL alone reads nothing, every time
-  std::size_t scanned = 0;      // bytes from start_ on known to hold no LF
-  for (;;) {
-    const std::string_view rest = std::string_view(buffers_.text).substr(start_);
-    // Only an LF among the first `limit` characters ends this line.
-    const std::size_t lf = rest.substr(0, limit).find('\n', scanned);
-    if (lf != std::string_view::npos) return take(line, lf + 1);
-    if (rest.size() >= limit) return take(line, limit);
-    scanned = rest.size();
-    if (!fill()) return !rest.empty() && take(line, rest.size());
+  const char* const text = bytes_.data() + start_;
+  const std::size_t avail = end_ - start_;
+  // Only an LF among the first `limit` characters ends this line.
+  const std::size_t window = avail < limit ? avail : limit;
+  const void* const lf = window > 0 ? std::memchr(text, '\n', window) : nullptr;
+  if (lf == nullptr && avail < limit) return next_line_read(line, limit);
+  const std::size_t n =
+      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1 : window;
+  line = std::string_view(text, n);
+  start_ += n;
+  return true;
+}
+
+// next_line where the text at hand holds neither the line's LF nor
+// `limit` characters: the rest of the line is still to be read.
+bool TextReader::next_line_read(std::string_view& line, std::size_t limit) {
+  std::size_t scanned = end_ - start_;  // bytes from start_ on known to hold no LF
+  while (fill()) {
+    const char* const text = bytes_.data() + start_;
+    const std::size_t avail = end_ - start_;
+    const std::size_t window = avail < limit ? avail : limit;
+    if (const void* lf = std::memchr(text + scanned, '\n', window - scanned)) {
+      return take(line, static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1);
+    }
+    if (avail >= limit) return take(line, limit);
+    scanned = avail;
   }
+  // The end of the stream: what is left is the last line, if anything is.
+  line = std::string_view();
+  return end_ > start_ && take(line, end_ - start_);
+}
+
+bool TextReader::take(std::string_view& line, std::size_t n) {
+  line = std::string_view(bytes_.data() + start_, n);
+  start_ += n;
+  return true;
 }
 
 bool TextReader::read_line(std::string& line, std::size_t limit) {
@@ -130,7 +157,7 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
 }
 
 std::string_view TextReader::untaken() const {
-  return std::string_view(buffers_.block.data() + raw_at_, raw_end_ - raw_at_);
+  return std::string_view(bytes_.data() + raw_at_, raw_end_ - raw_at_);
 }
 
 void TextReader::skip_untaken(std::size_t n) {
@@ -140,8 +167,7 @@ void TextReader::skip_untaken(std::size_t n) {
 
 bool TextReader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-  buffers_.text.clear();
-  start_ = raw_at_ = raw_end_ = 0;
+  start_ = end_ = raw_at_ = raw_end_ = 0;
   ended_ = failed_ = false;
   return true;
 }

@@ -11,20 +11,19 @@ namespace dos {
 
 class TextReader {
  public:
-  // The buffers of a reader, which readers of files opened one after
+  // The buffer of a reader, which readers of files opened one after
   // another may share (one at a time): a reader opened while another holds
-  // them gets buffers of its own.
+  // it gets a buffer of its own.
   struct Storage {
-    std::string block;  // bytes as read
-    std::string text;   // the bytes translated, from the next line on
-    bool lent = false;  // a reader holds them
+    std::string bytes;
+    bool lent = false;  // a reader holds it
   };
   using InStorage = std::unique_ptr<TextReader>;
 
   // Opens a DOS-style name for text reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
   static std::unique_ptr<TextReader> open(std::string_view name);
-  // The same, with the buffers in `storage`, which must outlive the reader.
+  // The same, with the buffer in `storage`, which must outlive the reader.
   static std::unique_ptr<TextReader> open(std::string_view name, Storage& storage);
   // Reads the process's standard input.  The descriptor is not closed.
   static std::unique_ptr<TextReader> standard_input();
@@ -61,20 +60,24 @@ class TextReader {
  private:
   TextReader(int fd, bool owned, Storage* storage);
   static std::unique_ptr<TextReader> opened(int fd, Storage* storage);
-  bool read_block();
+  bool read_more();
   bool fill();
+  bool next_line_read(std::string_view& line, std::size_t limit);
   bool take(std::string_view& line, std::size_t n);
 
   int fd_;
   bool owned_;          // the descriptor is closed with the reader
-  Storage* lent_;       // the storage whose buffers these are, or nullptr
-  Storage own_;         // the buffers of a reader without a storage to use
-  Storage& buffers_;    // own_ or *lent_
+  Storage* lent_;       // the storage whose buffer this is, or nullptr
+  Storage own_;         // the buffer of a reader without a storage to use
+  std::string& bytes_;  // own_'s buffer or lent_'s
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
-  std::size_t raw_at_ = 0;   // the bytes of the block not yet translated are
-  std::size_t raw_end_ = 0;  // [raw_at_, raw_end_)
-  std::size_t start_ = 0;    // where the next line begins in buffers_.text
+  // In bytes_: the text not yet handed out is [start_, end_), the bytes
+  // read after it and not yet translated [raw_at_, raw_end_).
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  std::size_t raw_at_ = 0;
+  std::size_t raw_end_ = 0;
 };
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
@@ -12,6 +13,27 @@ namespace dos {
 namespace {
 // Large enough for an article's staged body to go in one write.
 constexpr std::size_t kFlushAt = 40 * 1024;
+
+// Writes `text` to `out` in DOS form and returns the end of what it wrote;
+// `out` has room for twice the text's bytes.
+char* put_dos_text(char* out, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const auto run = static_cast<std::size_t>((lf != nullptr ? static_cast<const char*>(lf) : end) - p);
+    std::memcpy(out, p, run);
+    out += run;
+    p += run;
+    if (lf != nullptr) {
+      *out++ = '\r';
+      *out++ = '\n';
+      ++p;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcome& outcome) {
@@ -40,16 +62,17 @@ TextWriter::~TextWriter() {
 // Writes what is buffered and empties the buffer; once a write has failed,
 // nothing more is written.
 bool TextWriter::flush() {
-  if (ok_ && !buffer_.empty()) ok_ = write_all(fd_, buffer_.data(), buffer_.size());
-  flushed_ += static_cast<std::int64_t>(buffer_.size());
-  buffer_.clear();
+  if (ok_ && used_ > 0) ok_ = write_all(fd_, buffer_.data(), used_);
+  flushed_ += static_cast<std::int64_t>(used_);
+  used_ = 0;
   return ok_;
 }
 
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  append_dos_text(buffer_, text);
-  return buffer_.size() < kFlushAt || flush();
+  if (buffer_.size() < used_ + 2 * text.size()) buffer_.resize(used_ + 2 * text.size());
+  used_ = static_cast<std::size_t>(put_dos_text(buffer_.data() + used_, text) - buffer_.data());
+  return used_ < kFlushAt || flush();
 }
 
 bool TextWriter::close() {
@@ -61,10 +84,9 @@ bool TextWriter::close() {
 }
 
 void append_dos_text(std::string& out, std::string_view text) {
-  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos; text.remove_prefix(lf + 1)) {
-    out.append(text.substr(0, lf)).append("\r\n");
-  }
-  out.append(text);
+  const std::size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  out.resize(static_cast<std::size_t>(put_dos_text(out.data() + at, text) - out.data()));
 }
 
 std::string to_dos_text(std::string_view text) {

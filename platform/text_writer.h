@@ -30,7 +30,7 @@ class TextWriter {
   // Writes the text in DOS form.  False once a write has failed.
   bool write(std::string_view text);
   // The bytes written so far, as they stand in the file (filesize).
-  std::int64_t size() const { return flushed_ + static_cast<std::int64_t>(buffer_.size()); }
+  std::int64_t size() const { return flushed_ + static_cast<std::int64_t>(used_); }
   // Writes what is buffered and closes the file; false on any failure.
   bool close();
 
@@ -41,7 +41,8 @@ class TextWriter {
   int fd_;
   bool ok_ = true;            // no write has failed
   std::int64_t flushed_ = 0;  // bytes handed to the file
-  std::string buffer_;        // bytes in DOS form not yet handed to the file
+  std::string buffer_;        // the first used_ bytes: text in DOS form not yet handed to the file
+  std::size_t used_ = 0;
 };
 
 // Appends `text` to `out` as DOS text mode writes it: each LF becomes

@@ -13,7 +13,7 @@ namespace {
 // the colon), without its line end, as much as the field takes.
 void set_header_value(std::string& field, std::string_view line, std::size_t offset) {
   const std::string_view value = line.size() > offset ? line.substr(offset) : std::string_view();
-  field = drell::fit(drell::cut_line_end(value), drell::kTextWidth);
+  field.assign(drell::cut_line_end(value).substr(0, drell::kTextWidth));
 }
 
 // The names of a Newsgroups line, split at commas and blanks; names after
