@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_name.h"
 
@@ -59,29 +60,34 @@ std::unique_ptr<TextReader> TextReader::opened(int fd, Storage* storage) {
 }
 
 TextReader::TextReader(int fd, bool owned, Storage* storage)
-    : fd_(fd),
-      owned_(owned),
-      lent_(storage != nullptr && !storage->lent ? storage : nullptr),
-      bytes_(lent_ != nullptr ? lent_->bytes : own_.bytes) {
-  if (lent_ != nullptr) lent_->lent = true;
+    : fd_(fd), owned_(owned), buffer_(storage != nullptr && !storage->lent ? *storage : own_) {
+  buffer_.lent = true;
 }
 
 TextReader::~TextReader() {
   if (owned_) ::close(fd_);
-  if (lent_ != nullptr) lent_->lent = false;
+  buffer_.lent = false;
 }
 
 // Reads the next block of bytes after the text not yet handed out, which
 // is moved to the front first; false at the end of the stream.
 bool TextReader::read_more() {
   if (ended_) return false;
-  std::memmove(bytes_.data(), bytes_.data() + start_, end_ - start_);
   end_ -= start_;
+  if (buffer_.size < end_ + kChunk) {
+    // The first read, or a line longer than the text held so far.
+    const std::size_t size = end_ + kChunk > 2 * buffer_.size ? end_ + kChunk : 2 * buffer_.size;
+    std::unique_ptr<char[]> bytes(new char[size]);
+    if (end_ > 0) std::memcpy(bytes.get(), buffer_.bytes.get() + start_, end_);
+    buffer_.bytes = std::move(bytes);
+    buffer_.size = size;
+  } else if (end_ > 0) {
+    std::memmove(buffer_.bytes.get(), buffer_.bytes.get() + start_, end_);
+  }
   start_ = 0;
-  if (bytes_.size() < end_ + kChunk) bytes_.resize(end_ + kChunk);
   ssize_t n;
   do {
-    n = ::read(fd_, bytes_.data() + end_, kChunk);
+    n = ::read(fd_, buffer_.bytes.get() + end_, kChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     failed_ = n < 0;
@@ -99,19 +105,19 @@ bool TextReader::read_more() {
 // stream.  A Ctrl-Z among them ends it: it and the bytes after it go.
 bool TextReader::fill() {
   if (raw_at_ == raw_end_ && !read_more()) return false;
-  char* const raw = bytes_.data() + raw_at_;
+  char* const raw = buffer_.bytes.get() + raw_at_;
   std::size_t n = raw_end_ - raw_at_;
   if (const void* z = std::memchr(raw, kCtrlZ, n)) {
     n = static_cast<std::size_t>(static_cast<const char*>(z) - raw);
     ended_ = true;
   }
-  end_ = static_cast<std::size_t>(move_without_cr(bytes_.data() + end_, raw, n) - bytes_.data());
+  end_ = static_cast<std::size_t>(move_without_cr(buffer_.bytes.get() + end_, raw, n) - buffer_.bytes.get());
   raw_at_ = raw_end_ = end_;
   return true;
 }
 
 bool TextReader::next_line(std::string_view& line, std::size_t limit) {
-  const char* const text = bytes_.data() + start_;
+  const char* const text = buffer_.bytes.get() + start_;
   const std::size_t avail = end_ - start_;
   // Only an LF among the first `limit` characters ends this line.
   const std::size_t window = avail < limit ? avail : limit;
@@ -129,7 +135,7 @@ bool TextReader::next_line(std::string_view& line, std::size_t limit) {
 bool TextReader::next_line_read(std::string_view& line, std::size_t limit) {
   std::size_t scanned = end_ - start_;  // bytes from start_ on known to hold no LF
   while (fill()) {
-    const char* const text = bytes_.data() + start_;
+    const char* const text = buffer_.bytes.get() + start_;
     const std::size_t avail = end_ - start_;
     const std::size_t window = avail < limit ? avail : limit;
     if (const void* lf = std::memchr(text + scanned, '\n', window - scanned)) {
@@ -144,7 +150,7 @@ bool TextReader::next_line_read(std::string_view& line, std::size_t limit) {
 }
 
 bool TextReader::take(std::string_view& line, std::size_t n) {
-  line = std::string_view(bytes_.data() + start_, n);
+  line = std::string_view(buffer_.bytes.get() + start_, n);
   start_ += n;
   return true;
 }
@@ -157,7 +163,7 @@ bool TextReader::read_line(std::string& line, std::size_t limit) {
 }
 
 std::string_view TextReader::untaken() const {
-  return std::string_view(bytes_.data() + raw_at_, raw_end_ - raw_at_);
+  return std::string_view(buffer_.bytes.get() + raw_at_, raw_end_ - raw_at_);
 }
 
 void TextReader::skip_untaken(std::size_t n) {

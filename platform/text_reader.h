@@ -13,12 +13,12 @@ class TextReader {
  public:
   // The buffer of a reader, which readers of files opened one after
   // another may share (one at a time): a reader opened while another holds
-  // it gets a buffer of its own.
+  // it makes one of its own.
   struct Storage {
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;  // not cleared when made: only bytes read are looked at
+    std::size_t size = 0;
     bool lent = false;  // a reader holds it
   };
-  using InStorage = std::unique_ptr<TextReader>;
 
   // Opens a DOS-style name for text reading; nullptr when it cannot be
   // opened (a directory cannot be opened either).
@@ -67,12 +67,11 @@ class TextReader {
 
   int fd_;
   bool owned_;          // the descriptor is closed with the reader
-  Storage* lent_;       // the storage whose buffer this is, or nullptr
-  Storage own_;         // the buffer of a reader without a storage to use
-  std::string& bytes_;  // own_'s buffer or lent_'s
+  Storage own_;         // the buffer of a reader with no storage to use
+  Storage& buffer_;     // own_, or the storage lent to this reader
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
-  // In bytes_: the text not yet handed out is [start_, end_), the bytes
+  // In the buffer: the text not yet handed out is [start_, end_), the bytes
   // read after it and not yet translated [raw_at_, raw_end_).
   std::size_t start_ = 0;
   std::size_t end_ = 0;

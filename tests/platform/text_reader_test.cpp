@@ -46,15 +46,12 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   if (!in) return {};
   auto lines = all_lines(*in, limit);
   EXPECT_FALSE(in->failed());
-  // The same lines left in place, in a buffer shared by readers.
-  static dos::TextReader::Storage storage;
-  auto shared = dos::TextReader::open(dir / "F.TXT", storage);
-  EXPECT_NE(shared, nullptr);
-  if (!shared) return {};
+  // The same lines left in place.
+  EXPECT_TRUE(in->rewind());
   Lines in_place;
   std::string_view view;
-  while (shared->next_line(view, limit)) in_place.emplace_back(view);
-  EXPECT_FALSE(shared->failed());
+  while (in->next_line(view, limit)) in_place.emplace_back(view);
+  EXPECT_FALSE(in->failed());
   EXPECT_EQ(in_place, lines);
   return lines;
 }
@@ -144,8 +141,7 @@ TEST(TextReader, OpensByDosNameAndNotADirectory) {
   EXPECT_EQ(dos::TextReader::open(dir / "MISSING"), nullptr);
   dos::TextReader::Storage storage;
   EXPECT_EQ(dos::TextReader::open(dir / "SUB", storage), nullptr);
-  EXPECT_EQ(dos::TextReader::open(dir / "sub/", storage), nullptr);
-  EXPECT_EQ(dos::TextReader::open(dir / "MISSING", storage), nullptr);
+  EXPECT_FALSE(storage.lent);
   auto shared = dos::TextReader::open(dir / "SUB\\TAMB.INI", storage);
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(all_lines(*shared, 254), (Lines{"x\n"}));
@@ -159,10 +155,9 @@ TEST(TextReader, FirstReadLiesAsReadUntilALineIsTaken) {
       "one\r\ntw\ro\r\nthree\x1a"
       "junk\r\n";
   write_file(dir / "F.TXT", bytes);
-  dos::TextReader::Storage storage;
   for (std::size_t skip : {std::size_t{0}, std::size_t{5}, std::size_t{11}, std::size_t{16}, bytes.size()}) {
     SCOPED_TRACE(skip);
-    auto in = dos::TextReader::open(dir / "F.TXT", storage);
+    auto in = dos::TextReader::open(dir / "F.TXT");
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->untaken(), bytes);
     in->skip_untaken(skip);
@@ -178,7 +173,7 @@ TEST(TextReader, FirstReadLiesAsReadUntilALineIsTaken) {
   // A file bigger than one read: the first read only.
   const std::string big(100000, 'x');
   write_file(dir / "BIG.TXT", big);
-  auto in = dos::TextReader::open(dir / "BIG.TXT", storage);
+  auto in = dos::TextReader::open(dir / "BIG.TXT");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->untaken().size(), 65536u);
   in->skip_untaken(65530);
@@ -322,8 +317,9 @@ Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::
 }
 
 // The reader against the plain reading, on seeded random inputs, for every
-// limit from 1 to 300, from a file (with buffers of its own and with ones
-// shared, grown by earlier long lines) and from reads that return short.
+// limit from 1 to 300, from a file (read again after a rewind, and with a
+// buffer shared, grown by earlier long lines) and from reads that return
+// short.
 TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
   TempDir dir;
   dos::TextReader::Storage storage;
@@ -338,13 +334,13 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       SCOPED_TRACE(limit);
       auto fixed = [&] { return limit; };
       const Lines want = reference_lines(bytes, fixed);
-      auto own = dos::TextReader::open(dir / "F.TXT");
-      ASSERT_NE(own, nullptr);
-      ASSERT_EQ(reader_lines(*own, fixed), want);
+      auto in = dos::TextReader::open(dir / "F.TXT");
+      ASSERT_NE(in, nullptr);
+      ASSERT_EQ(reader_lines(*in, fixed), want);
+      ASSERT_TRUE(in->rewind());
+      ASSERT_EQ(reader_lines(*in, fixed), want);
       auto shared = dos::TextReader::open(dir / "F.TXT", storage);
       ASSERT_NE(shared, nullptr);
-      ASSERT_EQ(reader_lines(*shared, fixed), want);
-      ASSERT_TRUE(shared->rewind());
       ASSERT_EQ(reader_lines(*shared, fixed), want);
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
         ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
