@@ -89,8 +89,8 @@ bool BatchFraming::feed(std::string_view bytes) {
 bool BatchFraming::end() {
   if (broken_) return false;
   if (in_article_) {
-    return broken(drell::format("ends %llu bytes short of its last article of %llu bytes",
-                                static_cast<unsigned long long>(left_),
+    return broken(drell::format("ends %llu byte%s short of its last article of %llu bytes",
+                                static_cast<unsigned long long>(left_), left_ == 1 ? "" : "s",
                                 static_cast<unsigned long long>(size_)));
   }
   if (line_.empty()) return true;

@@ -138,6 +138,29 @@ TEST_F(SpoolSeam, ABareArticleIsOnDiskBeforeItsNameToo) {
   EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
 }
 
+// A file system that cannot make a file without a name: the scratch copy
+// gets a hidden name, gone before the drop ends.
+class WithoutTmpfile : public Recording {
+ public:
+  int open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return Recording::open(path, flags, mode);
+  }
+};
+
+TEST_F(SpoolSeam, AScratchFileWithANameIsGoneAtTheEnd) {
+  WithoutTmpfile named;
+  newsdrop::DropSettings settings;
+  settings.calls = &named;
+  MemorySource in("From: a\n\nbody\n");
+  path = newsdrop::drop_batch(in, spool, settings);
+  EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
+  EXPECT_EQ(list_dir(spool).size(), 1u) << ::testing::PrintToString(list_dir(spool));
+}
+
 TEST_F(SpoolSeam, AFailedFlushOfTheFileSpoolsNothing) {
   calls.fail_fsync = 1;
   const std::string message = drop(kBatch);

@@ -185,7 +185,7 @@ TEST_F(WholeBatch, ABatchMustEndWhereItsCountsSay) {
        "The batch on standard input has a \"#! rnews\" line without a size at byte 0."},
       {"#! rnews 3 4\nabc", "The batch on standard input has a \"#! rnews\" line without a size at byte 0."},
       {packed(good.substr(0, good.size() - 1), Packing::kBzip2),
-       "The unpacked batch ends 1 bytes short of its last article of "},
+       "The unpacked batch ends 1 byte short of its last article of "},
   };
   for (const auto& [input, message] : cases) {
     SCOPED_TRACE(message);
