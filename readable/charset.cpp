@@ -1,6 +1,7 @@
 #include "readable/charset.h"
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "readable/gmime_setup.h"
 

@@ -37,9 +37,11 @@ class BbsCharset {
   BbsCharset(const BbsCharset&) = delete;
   BbsCharset& operator=(const BbsCharset&) = delete;
 
+  bool is_open() const { return cd_ != reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)); }
   // The name as it was given (as TAMB.INI spells it).
   const std::string& name() const { return name_; }
-  // Valid UTF-8 in the BBS's set, appended to `out`.
+  // Valid UTF-8 in the BBS's set, appended to `out`; throws
+  // std::logic_error when the set is not open.
   void append(std::string_view utf8, std::string& out);
 
  private:

@@ -1,6 +1,7 @@
 #include "readable/convert.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "platform/ascii.h"
 #include "readable/entity.h"
@@ -25,6 +26,7 @@ void append_kept(std::string_view lines, std::string& out) {
 }
 
 std::string convert(std::string_view in, BbsCharset& bbs, std::string& notes) {
+  if (!bbs.is_open()) throw std::invalid_argument("no character set to convert to");
   const Header header = split_header(in, true);
   std::string out;
   out.reserve(4096);

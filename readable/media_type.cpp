@@ -35,6 +35,25 @@ void split_type(std::string_view full, std::string& type, std::string& subtype) 
   subtype = slash == std::string_view::npos ? std::string() : lower(std::string(full.substr(slash + 1)));
 }
 
+// RFC 2045's token: printable ASCII but blanks and tspecials.
+bool token_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u > ' ' && u < 0x7F && std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+}
+
+// True when the value begins "type/subtype": one that does not is
+// syntactically invalid, and RFC 2045 takes the entity as text/plain.
+bool well_formed_type(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+  const std::size_t type_begin = i;
+  while (i < value.size() && token_char(value[i])) ++i;
+  if (i == type_begin || i == value.size() || value[i] != '/') return false;
+  const std::size_t subtype_begin = ++i;
+  while (i < value.size() && token_char(value[i])) ++i;
+  return i > subtype_begin;
+}
+
 }  // namespace
 
 MediaType media_type(const Header& header, std::string_view default_type) {
@@ -45,8 +64,12 @@ MediaType media_type(const Header& header, std::string_view default_type) {
   if (const Field* f = find_field(header, "Content-Type")) {
     m.declared = true;
     const std::string value = unfolded(f->value);
-    GMimeContentType* ct = g_mime_content_type_parse(options.get(), value.c_str());
-    if (ct != nullptr) {
+    GMimeContentType* ct =
+        well_formed_type(value) ? g_mime_content_type_parse(options.get(), value.c_str()) : nullptr;
+    if (ct == nullptr) {
+      m.type = "text";
+      m.subtype = "plain";
+    } else {
       m.type = lower(text_of(g_mime_content_type_get_media_type(ct)));
       m.subtype = lower(text_of(g_mime_content_type_get_media_subtype(ct)));
       m.charset = text_of(g_mime_content_type_get_parameter(ct, "charset"));

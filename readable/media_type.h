@@ -23,7 +23,8 @@ struct MediaType {
 };
 
 // The media type of an entity; `default_type` ("text/plain", or
-// "message/rfc822" in a digest) where it has no Content-Type field.
+// "message/rfc822" in a digest) where it has no Content-Type field, and
+// text/plain where the field does not begin with "type/subtype".
 MediaType media_type(const Header& header, std::string_view default_type);
 
 }  // namespace readable

@@ -76,6 +76,20 @@ TEST(ConvertBody, TextPlainInEachTransferEncoding) {
   }
 }
 
+TEST(ConvertBody, InvalidContentTypeIsTextPlain) {
+  // RFC 2045: a field that does not begin "type/subtype" counts as text/plain.
+  for (const char* type : {"garbage", "text", ";;;", "", "/plain", "text/"}) {
+    EXPECT_EQ(body_of(std::string("Content-Type: ") + type + "\n\nM\xfcnchen\n"), "M\x81nchen\n") << type;
+  }
+  EXPECT_EQ(body_of("Content-Type: TEXT/HTML; CHARSET=ISO-8859-1\n\n<p>M\xfcnchen</p>\n"), "M\x81nchen\n");
+  // 8-bit bytes in a file name: the 8-bit rule.
+  EXPECT_EQ(
+      body_of("Content-Type: application/x-y\nContent-Disposition: attachment; filename=\"M\xfc.txt\"\n\nx"),
+      "[Attachment: M\x81.txt, application/x-y, 1 bytes]\n");
+  EXPECT_EQ(body_of("Content-Type: application/x-y; name=\"M\xc3\xbc.txt\"\n\nx"),
+            "[Attachment: M\x81.txt, application/x-y, 1 bytes]\n");
+}
+
 TEST(ConvertBody, UnknownCharsetIsWindows1252AndSaidSo) {
   std::string notes;
   EXPECT_EQ(body_of("Content-Type: text/plain; charset=x-klingon\n\n\x93hi\x94\n", &notes), "\"hi\"\n");

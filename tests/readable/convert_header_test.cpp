@@ -106,4 +106,12 @@ TEST(ConvertHeader, TransliterationIntoOtherSets) {
             "Content-Transfer-Encoding: 8bit\n\n");
 }
 
+TEST(ConvertMessage, FailingAltogetherPassesTheBytesOnUnchanged) {
+  readable::BbsCharset closed;  // never opened: the conversion cannot run
+  const std::string in = "Subject: =?UTF-8?Q?x?=\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+  std::string notes;
+  EXPECT_EQ(readable::convert_message(in, closed, notes), in);
+  EXPECT_EQ(notes, "could not convert the message (no character set to convert to), passed on unchanged\n");
+}
+
 }  // namespace
