@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "tests/support/news_map_sample.h"
 #include "tolvan/newsgroup_map.h"
 #include "tolvan/newsgroup_map_memo.h"
@@ -106,10 +108,12 @@ void BM_lookup(benchmark::State& state) {
   std::ofstream(dir + "NEWS.LST", std::ios::binary) << m.bytes;
   tolvan::MapMemo memo(how == kBypassed);
   std::size_t next = 0;
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   const double user_before = user_seconds();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(how == kLines ? tolvan::find_subtype_by_lines(dir, m.names[next])
-                                           : tolvan::find_subtype(dir, m.names[next], memo));
+    benchmark::DoNotOptimize(how == kLines ? tolvan::find_subtype_by_lines(names, dir, m.names[next])
+                                           : tolvan::find_subtype(names, dir, m.names[next], memo));
     next = next + 1 == m.names.size() ? 0 : next + 1;
   }
   state.counters["user"] =

@@ -13,6 +13,8 @@
 
 #include "common/packet.h"
 #include "common/torn_tail.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "platform/mapped_file.h"
 
 namespace {
@@ -67,8 +69,9 @@ template <typename Walk>
 void walk_mapped(benchmark::State& state, Walk walk) {
   PacketFile f(10000, static_cast<std::size_t>(state.range(0)));
   drell::TailScan r;
+  dos::SystemFileCalls calls;
   for (auto _ : state) {
-    auto view = dos::MappedFile::map(f.fd, 0, f.size);
+    auto view = dos::MappedFile::map(calls, f.fd, 0, f.size);
     if (!view) {
       state.SkipWithError("cannot map");
       return;

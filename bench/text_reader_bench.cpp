@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "platform/text_reader.h"
 #include "tolvan/batch_parse.h"
 
@@ -44,7 +46,9 @@ class BatchFile {
     ::close(fd);
     const std::string batch = bench_batch(line_end);
     std::ofstream(name_, std::ios::binary) << batch;
-    auto in = dos::TextReader::open(name_);
+    dos::SystemFileCalls calls;
+    dos::NameResolver names(calls, false);
+    auto in = dos::TextReader::open(names, name_);
     std::string_view line;
     while (in->next_line(line, tolvan::kBatchLineLimit)) ++lines_;
   }
@@ -59,8 +63,10 @@ class BatchFile {
 
 void read_lines(benchmark::State& state, const char* line_end) {
   const BatchFile file(line_end);
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   for (auto _ : state) {
-    auto in = dos::TextReader::open(file.name());
+    auto in = dos::TextReader::open(names, file.name());
     std::string_view line;
     std::size_t bytes = 0;
     while (in->next_line(line, tolvan::kBatchLineLimit)) bytes += line.size();
@@ -77,8 +83,10 @@ BENCHMARK(BM_next_line_crlf);
 
 void count_articles(benchmark::State& state, const char* line_end) {
   const BatchFile file(line_end);
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   for (auto _ : state) {
-    auto in = dos::TextReader::open(file.name());
+    auto in = dos::TextReader::open(names, file.name());
     benchmark::DoNotOptimize(tolvan::count_articles(*in));
   }
   state.SetItemsProcessed(state.iterations() * file.lines());

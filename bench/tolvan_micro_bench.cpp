@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "platform/text_reader.h"
 #include "tolvan/batch_parse.h"
 #include "tolvan/newsgroup_map.h"
@@ -41,8 +43,10 @@ void BM_find_subtype(benchmark::State& state) {
     map += std::to_string(i + 1) + " bench.area" + std::to_string(i) + ".talk\r\n";
   s.write("NEWS.LST", map);
   const std::string last = "bench.area" + std::to_string(lines - 1) + ".talk";
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   tolvan::MapMemo memo;
-  for (auto _ : state) benchmark::DoNotOptimize(tolvan::find_subtype(s.dir, last, memo));
+  for (auto _ : state) benchmark::DoNotOptimize(tolvan::find_subtype(names, s.dir, last, memo));
 }
 BENCHMARK(BM_find_subtype)->Arg(100)->Arg(500);
 
@@ -84,20 +88,22 @@ double user_seconds() {
   return static_cast<double>(use.ru_utime.tv_sec) + static_cast<double>(use.ru_utime.tv_usec) * 1e-6;
 }
 
-template <std::string (*Lookup)(const std::string&, std::string_view)>
+template <std::string (*Lookup)(dos::NameResolver&, const std::string&, std::string_view)>
 void BM_bench_map(benchmark::State& state) {
   Scratch s;
   s.write("NEWS.LST", bench_map());
   const std::string group = bench_group(state.range(0));
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   const double user_before = user_seconds();
-  for (auto _ : state) benchmark::DoNotOptimize(Lookup(s.dir, group));
+  for (auto _ : state) benchmark::DoNotOptimize(Lookup(names, s.dir, group));
   // Shown per lookup.
   state.counters["user"] =
       benchmark::Counter(user_seconds() - user_before, benchmark::Counter::kAvgIterations);
 }
 // What a lookup cannot do without: open the map, read it (up to its end
 // when it holds no entry), close it; as the floor program does.
-std::string floor_lookup(const std::string& dir, std::string_view group) {
+std::string floor_lookup(dos::NameResolver&, const std::string& dir, std::string_view group) {
   static char block[64 * 1024];
   const int fd = ::open((dir + "NEWS.LST").c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) std::abort();
@@ -108,9 +114,9 @@ std::string floor_lookup(const std::string& dir, std::string_view group) {
 }
 
 // The lookup of a run, with the run's memo.
-std::string memo_lookup(const std::string& dir, std::string_view group) {
+std::string memo_lookup(dos::NameResolver& names, const std::string& dir, std::string_view group) {
   static tolvan::MapMemo memo;  // the run's, for this benchmark's lookups
-  return tolvan::find_subtype(dir, group, memo);
+  return tolvan::find_subtype(names, dir, group, memo);
 }
 
 BENCHMARK(BM_bench_map<floor_lookup>)->ArgName("start0_middle1_end2_missing3")->DenseRange(kStart, kMissing);
@@ -136,8 +142,10 @@ void BM_parse_batch(benchmark::State& state) {
     for (int l = 0; l < 20; ++l) batch += std::string(60, 'x') + "\n";
   }
   s.write("D.DAT", batch);
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   for (auto _ : state) {
-    auto in = dos::TextReader::open(s.dir + "D.DAT");
+    auto in = dos::TextReader::open(names, s.dir + "D.DAT");
     tolvan::ArticleHeader h;
     NullSink sink;
     tolvan::parse_batch(*in, h, sink);

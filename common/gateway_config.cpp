@@ -21,8 +21,8 @@ constexpr std::size_t kKeyLength = 7;
 // TAMB.INI, opened and positioned after its section header.
 class IniFile {
  public:
-  IniFile(const std::string& path, std::size_t limit, const char* open_message)
-      : name_(path + "TAMB.INI"), limit_(limit), in_(dos::TextReader::open(name_)) {
+  IniFile(dos::NameResolver& names, const std::string& path, std::size_t limit, const char* open_message)
+      : name_(path + "TAMB.INI"), limit_(limit), in_(dos::TextReader::open(names, name_)) {
     if (!in_) fail(format(open_message, name_.c_str()));
     std::string_view line;
     while (next(line)) {
@@ -73,10 +73,10 @@ void load_gateway_line(std::string_view line, gateway_rec& gateway) {
   gateway.uucpnode = fit(tokens[4], gateway_rec::kNodeWidth);
 }
 
-void read_ini(const std::string& path, std::uint16_t& logging) {
+void read_ini(dos::NameResolver& names, const std::string& path, std::uint16_t& logging) {
   // read_ini has words of its own for a missing TAMB.INI; the GATEWAY
   // readers share theirs.
-  IniFile ini(path, kIniLineLimit, "Could not open %s!\n");
+  IniFile ini(names, path, kIniLineLimit, "Could not open %s!\n");
   if (!ini.found_section()) return;
   std::string_view line;
   while (ini.next(line)) {
@@ -92,8 +92,9 @@ void read_ini(const std::string& path, std::uint16_t& logging) {
   }
 }
 
-void get_gateway(const std::string& path, std::string_view known, gateway_rec& gateway) {
-  IniFile ini(path, kGatewayLineLimit, "Could not open %s, exiting.\n");
+void get_gateway(dos::NameResolver& names, const std::string& path, std::string_view known,
+                 gateway_rec& gateway) {
+  IniFile ini(names, path, kGatewayLineLimit, "Could not open %s, exiting.\n");
   if (!ini.found_section()) fail("Could not find [DRELL] section in TAMB.INI, exiting.\n");
   std::string_view line;
   while (ini.next(line)) {
@@ -107,8 +108,8 @@ void get_gateway(const std::string& path, std::string_view known, gateway_rec& g
   }
 }
 
-std::uint16_t count_gateways(const std::string& path) {
-  IniFile ini(path, kGatewayLineLimit, "Could not open %s, exiting.\n");
+std::uint16_t count_gateways(dos::NameResolver& names, const std::string& path) {
+  IniFile ini(names, path, kGatewayLineLimit, "Could not open %s, exiting.\n");
   std::uint16_t gatenum = 0;
   if (!ini.found_section()) return gatenum;
   std::string_view line;
@@ -122,8 +123,8 @@ std::uint16_t count_gateways(const std::string& path) {
   return gatenum;
 }
 
-void get_gate(const std::string& path, std::int16_t i, gateway_rec& gateway) {
-  IniFile ini(path, kGatewayLineLimit, "Could not open %s, exiting.\n");
+void get_gate(dos::NameResolver& names, const std::string& path, std::int16_t i, gateway_rec& gateway) {
+  IniFile ini(names, path, kGatewayLineLimit, "Could not open %s, exiting.\n");
   if (!ini.found_section()) return;
   std::string_view line;
   int number = 0;

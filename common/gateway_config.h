@@ -3,8 +3,8 @@
 //
 //   GATEWAY domain netdir spooldir tambnode uucpnode
 //
-// Every reader opens the file, reads it from its first line and closes it
-// again; nothing is cached.  A reader that cannot open the file stops the
+// Every reader opens the file through the resolver it is given, reads it
+// from its first line and closes it again; nothing is cached.  A reader that cannot open the file stops the
 // program (FatalError).
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "platform/dos_name.h"
 
 namespace drell {
 
@@ -39,7 +40,7 @@ constexpr std::size_t kGatewayLineLimit = 126;
 
 // Reads LOGFILE into `logging` (unchanged without a section header or a
 // LOGFILE line after it).
-void read_ini(const std::string& path, std::uint16_t& logging);
+void read_ini(dos::NameResolver& names, const std::string& path, std::uint16_t& logging);
 
 // Logging is on while the flag is 1: sarvel then appends its delivery
 // lines to DRELL.LOG, and tolvan prints its "Reading ... articles" lines.
@@ -50,15 +51,16 @@ constexpr bool logging_on(std::uint16_t logging) { return logging == 1; }
 // Loads into `gateway` the first GATEWAY line one of whose fields begins
 // with `known`, ignoring case; the last GATEWAY line when none does; nothing
 // when there is no GATEWAY line.  Stops the program without a section header.
-void get_gateway(const std::string& path, std::string_view known, gateway_rec& gateway);
+void get_gateway(dos::NameResolver& names, const std::string& path, std::string_view known,
+                 gateway_rec& gateway);
 
 // The number of GATEWAY lines after the section header, up to the first
 // line that begins with '['.
-std::uint16_t count_gateways(const std::string& path);
+std::uint16_t count_gateways(dos::NameResolver& names, const std::string& path);
 
 // Loads the i-th GATEWAY line (from 1; the first for i below 1) into
 // `gateway`; leaves it as it was when there are fewer lines.
-void get_gate(const std::string& path, std::int16_t i, gateway_rec& gateway);
+void get_gate(dos::NameResolver& names, const std::string& path, std::int16_t i, gateway_rec& gateway);
 
 // Fills all five fields from one GATEWAY line as read.
 void load_gateway_line(std::string_view line, gateway_rec& gateway);

@@ -67,8 +67,6 @@ std::uint32_t get32(const char* bytes);
 
 // The 24 bytes of a header.
 std::array<char, kHeaderSize> encode_header(const tambheader& h);
-// The same 24 bytes written at `out`.
-void encode_header_into(char* out, const tambheader& h);
 // A header from its 24 bytes.
 tambheader decode_header(const char* bytes);
 
@@ -82,19 +80,5 @@ constexpr bool has_addressing_text(std::uint16_t main_type) {
 // lines.  `length` is the size of this plus the body's.
 std::string payload_texts(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
                           std::string_view sender, std::string_view date);
-// The same bytes put into `out` in place of what it held, so that a run
-// making many packets reuses one buffer.
-void assign_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
-                          std::string_view subject, std::string_view sender, std::string_view date);
-// The same bytes added at the end of `out`, after what it holds.
-void append_payload_texts(std::string& out, std::uint16_t main_type, std::string_view addressing,
-                          std::string_view subject, std::string_view sender, std::string_view date);
-// How many bytes those texts take.
-std::size_t payload_texts_size(std::uint16_t main_type, std::string_view addressing, std::string_view subject,
-                               std::string_view sender, std::string_view date);
-// The same bytes written at `out`, which has room for them; the end of
-// what was written.
-char* put_payload_texts(char* out, std::uint16_t main_type, std::string_view addressing,
-                        std::string_view subject, std::string_view sender, std::string_view date);
 
 }  // namespace drell

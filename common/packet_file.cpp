@@ -1,6 +1,5 @@
 #include "common/packet_file.h"
 
-#include <cstring>
 #include <vector>
 
 #include "common/fatal.h"
@@ -17,12 +16,12 @@ namespace {
 // packet read rather than mapped); where the file cannot be mapped,
 // through reads.  False when the file could not be read, or was
 // cut short under the walk.
-bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, dos::FileCalls& calls,
+bool walk_tail(dos::FileCalls& calls, dos::AppendFile& file, std::uint64_t from, std::uint64_t size,
                TailScan& scan) {
   const ReadAtFn read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
     return file.read_at(static_cast<std::int64_t>(offset), data, n);
   };
-  if (auto view = dos::MappedFile::map(file.descriptor(), from, size, calls)) {
+  if (auto view = dos::MappedFile::map(calls, file.descriptor(), from, size)) {
     bool read = false;
     const WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
     auto walk = [&] {
@@ -42,21 +41,11 @@ bool walk_tail(dos::AppendFile& file, std::uint64_t from, std::uint64_t size, do
 
 }  // namespace
 
-const PacketFileMemory::Known* PacketFileMemory::find_in_map(const dos::FileId& id) const {
-  auto it = files_.find(id);
-  return it == files_.end() ? nullptr : &it->second;
-}
-
-PacketFileMemory::Known& PacketFileMemory::entry_in_map(const dos::FileId& id) {
-  last_ = &*files_.try_emplace(id).first;
-  return last_->second;
-}
-
 std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
-  const Known* known = find(file.id());
+  auto it = files_.find(file.id());
   const std::int64_t size = file.size();
-  if (known == nullptr || size < 0 || static_cast<std::uint64_t>(size) < known->end) return 0;
-  const Known& k = *known;
+  if (it == files_.end() || size < 0 || static_cast<std::uint64_t>(size) < it->second.end) return 0;
+  const Known& k = it->second;
   if (k.header_at >= 0) {
     std::array<char, kHeaderSize> now{};
     if (!file.read_at(k.header_at, now.data(), now.size()) || now != k.header) return 0;
@@ -66,7 +55,7 @@ std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
 
 void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, std::int64_t header_at,
                                const std::array<char, kHeaderSize>& header, bool foreign) {
-  Known& k = entry(file.id());
+  Known& k = files_[file.id()];
   k.end = end;
   if (header_at >= 0) {
     k.header_at = header_at;
@@ -78,14 +67,10 @@ void PacketFileMemory::checked(const dos::AppendFile& file, std::uint64_t end, s
 }
 
 void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, const tambheader& header) {
-  appended(file, at, encode_header(header).data());
-}
-
-void PacketFileMemory::appended(const dos::AppendFile& file, std::int64_t at, const char* header_bytes) {
-  Known& k = entry(file.id());
-  k.end = static_cast<std::uint64_t>(at) + kHeaderSize + get32(header_bytes + kLengthAt);
+  Known& k = files_[file.id()];
+  k.end = static_cast<std::uint64_t>(at) + kHeaderSize + header.length;
   k.header_at = at;
-  std::memcpy(k.header.data(), header_bytes, kHeaderSize);
+  k.header = encode_header(header);
   k.foreign = false;
 }
 
@@ -93,8 +78,8 @@ namespace {
 
 // What an open of a packet file does once the file is open and locked:
 // the torn tail cut away.  A failure closes the file before the run stops.
-void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory& memory,
-               dos::FileCalls& calls) {
+void heal_tail(dos::FileCalls& calls, dos::AppendFile& file, const std::string& name,
+               PacketFileMemory& memory) {
   const std::int64_t from = memory.unchecked_from(file);
   const std::int64_t size = file.size();
   if (from < 0 || from == size) return;
@@ -104,7 +89,7 @@ void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory&
   }
 
   TailScan scan;
-  if (!walk_tail(file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), calls, scan)) {
+  if (!walk_tail(calls, file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), scan)) {
     // Nothing was written: only closed, as it stands.
     file.commit(false);
     fail(format("Could not read %s, exiting.\n", name.c_str()));
@@ -122,25 +107,18 @@ void heal_tail(dos::AppendFile& file, const std::string& name, PacketFileMemory&
 
 }  // namespace
 
-std::unique_ptr<dos::AppendFile> open_packet_file(const std::string& name, PacketFileMemory& memory,
-                                                  dos::FileCalls& calls) {
-  auto file = dos::AppendFile::open(name, calls);
+std::unique_ptr<dos::AppendFile> open_packet_file(dos::NameResolver& names, const std::string& name,
+                                                  PacketFileMemory& memory) {
+  auto file = dos::AppendFile::open(names, name);
   if (!file) return nullptr;
-  heal_tail(*file, name, memory, calls);
+  heal_tail(names.calls(), *file, name, memory);
   return file;
 }
 
-bool open_packet_file_into(std::unique_ptr<dos::AppendFile>& file, const std::string& name,
-                           PacketFileMemory& memory, dos::FileCalls& calls) {
-  if (!dos::AppendFile::open_into(file, name, calls)) return false;
-  heal_tail(*file, name, memory, calls);
-  return true;
-}
-
-bool heal_packet_file(const std::string& name, PacketFileMemory& memory, dos::FileCalls& calls) {
-  auto file = dos::AppendFile::open_existing(name, calls);
+bool heal_packet_file(dos::NameResolver& names, const std::string& name, PacketFileMemory& memory) {
+  auto file = dos::AppendFile::open_existing(names, name);
   if (!file) return false;
-  heal_tail(*file, name, memory, calls);
+  heal_tail(names.calls(), *file, name, memory);
   file->commit(false);  // nothing was written: only closes the file
   return true;
 }
@@ -166,12 +144,6 @@ bool write_packet(dos::AppendFile& file, const tambheader& header, std::string_v
                   std::string_view body) {
   auto bytes = encode_header(header);
   bool ok = file.write(std::string_view(bytes.data(), bytes.size())) && file.write(texts) && file.write(body);
-  if (!ok) file.abandon();
-  return ok;
-}
-
-bool write_packet(dos::AppendFile& file, std::string_view packet) {
-  const bool ok = file.write_last(packet);
   if (!ok) file.abandon();
   return ok;
 }

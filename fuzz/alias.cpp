@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::split_first_line(fuzz::as_text(data, size), recipient, aliases);
   fuzz::write_whole(path + "ALIASES", aliases);
 
-  const std::string target = sarvel::get_alias(path, recipient);
+  const std::string target = sarvel::get_alias(fuzz::names(), path, recipient);
   fuzz::check(target.size() <= drell::kTextWidth, "a target wider than its field");
   fuzz::check(fuzz::one_line_text(target) && fuzz::free_of(target, " "),
               "a target holds NUL, CR, LF or a blank");

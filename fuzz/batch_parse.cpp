@@ -71,7 +71,7 @@ class StagingSink : public tolvan::ArticleSink {
   void begin_body() override {
     ::unlink(name_.c_str());
     dos::TextWriter::Outcome outcome = dos::TextWriter::Outcome::kFailed;
-    dos::TextWriter::create_new_at(name_, outcome, writer_);
+    writer_ = dos::TextWriter::create_new_at(fuzz::names().calls(), name_, outcome);
     fuzz::check(outcome == dos::TextWriter::Outcome::kCreated, "a staging file cannot be made");
     body_.start(*writer_);
     want_.clear();
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_whole(name, input);
   fuzz::check_text_reads(name, input, tolvan::kBatchLineLimit);
 
-  auto batch = dos::TextReader::open(name);
+  auto batch = dos::TextReader::open(fuzz::names(), name);
   fuzz::check(batch != nullptr, "the batch cannot be opened");
   const long count = tolvan::count_articles(*batch);
   fuzz::check(count == plain_count(input), "the count differs from the lines that begin with \"#! rnews\"");

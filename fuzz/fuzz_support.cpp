@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include "platform/file_calls.h"
+
 #include "platform/text_reader.h"
 
 #include <dirent.h>
@@ -14,6 +16,13 @@
 #include <iterator>
 
 namespace fuzz {
+
+dos::NameResolver& names() {
+  static dos::SystemFileCalls calls;
+  static dos::NameResolver resolver(calls, false);
+  return resolver;
+}
+
 namespace {
 
 std::string make_private_dir() {
@@ -105,7 +114,7 @@ void split_first_line(std::string_view input, std::string_view& first, std::stri
 
 void check_text_reads(const std::string& name, std::string_view bytes, std::size_t limit) {
   const std::string expected = text_mode(bytes);
-  auto in = dos::TextReader::open(name);
+  auto in = dos::TextReader::open(names(), name);
   check(in != nullptr, "a file in the private directory cannot be opened");
   std::string line, all, first;
   while (in->read_line(line, limit)) {

@@ -9,11 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_name.h"
+
 namespace fuzz {
 
 // A directory of this process only, ending in '/', made on the first call
 // and removed with its files when the process ends normally.
 const std::string& private_dir();
+
+// The resolver the harnesses name files through: the system's calls, no
+// directory remembered.
+dos::NameResolver& names();
 
 // Writes `bytes` to `path`, replacing what was there; aborts on failure.
 void write_whole(const std::string& path, std::string_view bytes);

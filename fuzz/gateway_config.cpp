@@ -66,18 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::uint16_t start : {0, 1}) {
     std::uint16_t logging = start;
-    runs([&] { drell::read_ini(path, logging); });
+    runs([&] { drell::read_ini(fuzz::names(), path, logging); });
     fuzz::check(logging == 0 || logging == 1, "logging neither on nor off");
   }
 
   std::uint16_t count = 0;
-  runs([&] { count = drell::count_gateways(path); });
+  runs([&] { count = drell::count_gateways(fuzz::names(), path); });
   fuzz::check(count <= size / 8, "more GATEWAY lines than the file could hold");
 
   drell::gateway_rec first = untouched();
   for (int i = 0; i <= count + 1; ++i) {
     drell::gateway_rec g = untouched();
-    runs([&] { drell::get_gate(path, static_cast<std::int16_t>(i), g); });
+    runs([&] { drell::get_gate(fuzz::names(), path, static_cast<std::int16_t>(i), g); });
     if (i <= 1) {
       if (i == 1) fuzz::check(same(g, first), "gateway 0 and gateway 1 differ");
       first = g;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view known :
        {std::string_view(), std::string_view("bbs"), std::string_view(first.domain)}) {
     drell::gateway_rec g = untouched();
-    if (!runs([&] { drell::get_gateway(path, known, g); })) continue;
+    if (!runs([&] { drell::get_gateway(fuzz::names(), path, known, g); })) continue;
     if (!same(g, untouched())) check_gateway(g);
     if (!same(first, untouched()) && (known.empty() || known == first.domain)) {
       fuzz::check(same(g, first), "the first line's own domain does not pick the first line");

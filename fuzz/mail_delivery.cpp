@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bbs& b = the_bbs();
   const std::string name = b.dir + "MESSAGE";
   fuzz::write_whole(name, fuzz::as_text(data, size));
-  auto in = dos::TextReader::open(name);
+  auto in = dos::TextReader::open(fuzz::names(), name);
   fuzz::check(in != nullptr, "the message cannot be opened");
 
-  sarvel::DeliveryState st;
+  sarvel::DeliveryState st(fuzz::names());
   st.path = b.dir;
   sarvel::Message msg;
   sarvel::read_header(*in, msg);
-  auto tmp = dos::BinaryFile::anonymous();
+  auto tmp = dos::BinaryFile::anonymous(fuzz::names().calls());
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = 0;
   fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk,
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the spool cannot be read back");
 
   try {
-    drell::read_ini(st.path, st.logging);
+    drell::read_ini(fuzz::names(), st.path, st.logging);
     sarvel::deliver_all(st, msg, *tmp);
   } catch (const drell::FatalError& e) {
     fuzz::check(false, ("the delivery stopped: " + e.message).c_str());

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::setenv("TMPDIR", dir.c_str(), 1);
   const std::string name = dir + "MESSAGE";
   fuzz::write_whole(name, fuzz::as_text(data, size));
-  auto in = dos::TextReader::open(name);
+  auto in = dos::TextReader::open(fuzz::names(), name);
   fuzz::check(in != nullptr, "the message cannot be opened");
 
   sarvel::Message msg;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(msg.toname.size() <= sarvel::kMaxRecipients, "more than ten recipients");
   for (const std::string& to : msg.toname) check_value(to);
 
-  auto tmp = dos::BinaryFile::anonymous();
+  auto tmp = dos::BinaryFile::anonymous(fuzz::names().calls());
   fuzz::check(tmp != nullptr, "no spool file");
   std::int64_t spooled = -1;
   fuzz::check(sarvel::spool_body(*in, *tmp, spooled) == sarvel::SpoolResult::kOk,

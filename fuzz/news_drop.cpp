@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemorySource in(input);
   std::string path, message;
   try {
-    path = newsdrop::drop_batch(in, dir);
+    path = newsdrop::drop_batch(fuzz::names(), in, dir);
   } catch (const drell::FatalError& e) {
     message = e.message;
   }

@@ -93,13 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_whole(batch, fuzz::as_text(data, size));
   long articles = 0;
   {
-    auto in = dos::TextReader::open(batch);
+    auto in = dos::TextReader::open(fuzz::names(), batch);
     fuzz::check(in != nullptr, "the batch cannot be opened");
     articles = tolvan::count_articles(*in);
   }
 
   try {
-    tolvan::run(b.dir + "tolvan", b.tmp, false);
+    dos::SystemFileCalls calls;
+    dos::NameResolver names(calls, true);
+    tolvan::RunState st(names);
+    st.tmp_env = b.tmp;
+    tolvan::run(st, b.dir + "tolvan");
   } catch (const drell::FatalError& e) {
     fuzz::check(false, ("the run stopped: " + e.message).c_str());
   }

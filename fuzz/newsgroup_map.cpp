@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static tolvan::MapMemo memo;  // kept from input to input, as a run keeps it
   std::string subtype;
   try {
-    subtype = tolvan::find_subtype(path, newsgroup, memo);
+    subtype = tolvan::find_subtype(fuzz::names(), path, newsgroup, memo);
   } catch (const drell::FatalError&) {
     fuzz::check(false, "the lookup stopped on a readable map");
   }

@@ -76,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static tolvan::MapMemo memo;
   tolvan::MapMemo bypassed(true);
   std::string fast_out, plain_out, lines_out;
-  const std::string fast =
-      lookup_printing([&] { return tolvan::find_subtype(path, newsgroup, run_memo); }, fast_out);
-  const std::string plain =
-      lookup_printing([&] { return tolvan::find_subtype(path, newsgroup, bypassed); }, plain_out);
-  const std::string lines =
-      lookup_printing([&] { return tolvan::find_subtype_by_lines(path, newsgroup); }, lines_out);
+  const std::string fast = lookup_printing(
+      [&] { return tolvan::find_subtype(fuzz::names(), path, newsgroup, run_memo); }, fast_out);
+  const std::string plain = lookup_printing(
+      [&] { return tolvan::find_subtype(fuzz::names(), path, newsgroup, bypassed); }, plain_out);
+  const std::string lines = lookup_printing(
+      [&] { return tolvan::find_subtype_by_lines(fuzz::names(), path, newsgroup); }, lines_out);
   fuzz::check(fast == lines && plain == lines, "the search and the lines give different subtypes");
   fuzz::check(fast_out == lines_out && plain_out == lines_out,
               "the search and the lines print different messages");

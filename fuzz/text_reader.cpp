@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_text_reads(name, file, limit);
 
   auto fixed = [limit] { return limit; };
-  auto in = dos::TextReader::open(name);
+  auto in = dos::TextReader::open(fuzz::names(), name);
   fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
   fuzz::check(reader_lines(*in, fixed) == plain_lines(file, fixed),
               "the reads differ from the plain reading");

@@ -201,12 +201,12 @@ NewPacket make_packet(std::uint16_t main_type, std::string_view subject) {
 void append(const std::string& name, drell::PacketFileMemory& memory, const NewPacket& p) {
   std::unique_ptr<dos::AppendFile> file;
   try {
-    file = drell::open_packet_file(name, memory);
+    file = drell::open_packet_file(fuzz::names(), name, memory);
   } catch (const drell::FatalError&) {
     fuzz::check(false, "the open of a readable packet file stopped");
   }
   fuzz::check(file != nullptr, "the packet file cannot be opened");
-  auto body = dos::BinaryFile::anonymous();
+  auto body = dos::BinaryFile::anonymous(fuzz::names().calls());
   fuzz::check(body != nullptr && body->write(p.body) && body->rewind(), "no body file");
   const std::int64_t at = file->size();
   fuzz::check(drell::append_packet(*file, p.header, p.texts, *body, static_cast<std::int64_t>(p.body.size()),
@@ -230,7 +230,7 @@ void check_open(std::string_view input) {
   if (input.size() % 2 == 1) {
     bool opened = false;
     try {
-      opened = drell::heal_packet_file(name, memory);
+      opened = drell::heal_packet_file(fuzz::names(), name, memory);
     } catch (const drell::FatalError&) {
       fuzz::check(false, "the heal of a readable packet file stopped");
     }

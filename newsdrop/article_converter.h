@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
+
 namespace newsdrop {
 
 class ArticleConverter {
@@ -27,7 +29,7 @@ constexpr std::size_t kConvertLimit = 64 * 1024 * 1024;
 // none: without the key, with a set iconv does not know, or in a build
 // without the MIME libraries (the last two said through `complain`, once).
 // Lines about single articles go to `complain` too.
-std::unique_ptr<ArticleConverter> bbs_converter(const std::string& bbs_dir,
+std::unique_ptr<ArticleConverter> bbs_converter(dos::NameResolver& names, const std::string& bbs_dir,
                                                 std::function<void(const std::string&)> complain);
 
 }  // namespace newsdrop

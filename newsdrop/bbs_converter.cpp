@@ -36,9 +36,9 @@ class ReadableArticles : public ArticleConverter {
 
 }  // namespace
 
-std::unique_ptr<ArticleConverter> bbs_converter(const std::string& bbs_dir,
+std::unique_ptr<ArticleConverter> bbs_converter(dos::NameResolver& names, const std::string& bbs_dir,
                                                 std::function<void(const std::string&)> complain) {
-  const std::string charset = readable::read_charset_key(bbs_dir);
+  const std::string charset = readable::read_charset_key(names, bbs_dir);
   if (charset.empty()) return nullptr;
   auto converter = std::make_unique<ReadableArticles>(complain);
   if (!converter->open(charset)) {

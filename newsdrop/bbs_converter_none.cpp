@@ -4,9 +4,9 @@
 
 namespace newsdrop {
 
-std::unique_ptr<ArticleConverter> bbs_converter(const std::string& bbs_dir,
+std::unique_ptr<ArticleConverter> bbs_converter(dos::NameResolver& names, const std::string& bbs_dir,
                                                 std::function<void(const std::string&)> complain) {
-  const std::string charset = readable::read_charset_key(bbs_dir);
+  const std::string charset = readable::read_charset_key(names, bbs_dir);
   if (!charset.empty()) {
     complain("built without the MIME conversion, batch spooled unconverted (CHARSET=" + charset + " in " +
              bbs_dir + "TAMB.INI)");

@@ -79,13 +79,14 @@ void spool_batch(ByteSource& in, const char* what, const char* whose, std::vecto
 
 }  // namespace
 
-drell::gateway_rec choose_gateway(const std::string& path, const std::optional<std::string>& domain) {
-  const std::uint16_t count = drell::count_gateways(path);
+drell::gateway_rec choose_gateway(dos::NameResolver& names, const std::string& path,
+                                  const std::optional<std::string>& domain) {
+  const std::uint16_t count = drell::count_gateways(names, path);
   if (count == 0)
     drell::fail(drell::format("No GATEWAY line in the [DRELL] section of %sTAMB.INI.\n", path.c_str()));
   drell::gateway_rec gateway;
   for (std::int16_t i = 1; i <= static_cast<std::int16_t>(count); ++i) {
-    drell::get_gate(path, i, gateway);
+    drell::get_gate(names, path, i, gateway);
     if (!domain || ascii::iequal(gateway.domain, *domain)) {
       if (gateway.spooldir.empty()) drell::fail(drell::format("Gateway %d has no spool directory.\n", i));
       return gateway;
@@ -94,7 +95,8 @@ drell::gateway_rec choose_gateway(const std::string& path, const std::optional<s
   drell::fail(drell::format("No GATEWAY line for %s in %sTAMB.INI.\n", domain->c_str(), path.c_str()));
 }
 
-std::string drop_batch(ByteSource& input, const std::string& spooldir, const DropSettings& settings) {
+std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::string& spooldir,
+                       const DropSettings& settings) {
   SpoolCalls& calls = *settings.calls;
   PeekingSource raw(input);
   std::string_view head;
@@ -129,7 +131,7 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir, const Dro
   }
 
   const Spool spool{spooldir, settings};
-  const std::string host_dir = dos::resolve_directory(spooldir);
+  const std::string host_dir = names.resolve_directory(spooldir);
   std::string why;
   auto out = SpoolFile::create(calls, host_dir, ".newsdrop-", settings.min_free, why);
   if (!out) drell::fail(drell::format("Could not create a file in %s: %s.\n", spooldir.c_str(), why.c_str()));
@@ -188,7 +190,7 @@ std::string drop_batch(ByteSource& input, const std::string& spooldir, const Dro
   }
   const std::int64_t now = dos::now();
   for (unsigned attempt = 0; attempt < kNameTries; ++attempt) {
-    switch (out->publish(spool_name(now, dos::process_id(), attempt))) {
+    switch (out->publish(names, spool_name(now, dos::process_id(), attempt))) {
       case SpoolFile::Outcome::kPublished:
         return out->path();
       case SpoolFile::Outcome::kExists:

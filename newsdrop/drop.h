@@ -17,6 +17,7 @@
 #include "newsdrop/byte_source.h"
 #include "newsdrop/options.h"
 #include "newsdrop/spool_calls.h"
+#include "platform/dos_name.h"
 
 namespace newsdrop {
 
@@ -34,11 +35,13 @@ struct DropSettings {
 
 // The gateway whose domain is `domain` (ignoring case), else the first
 // GATEWAY line, among the lines that the news importer works on.
-drell::gateway_rec choose_gateway(const std::string& path, const std::optional<std::string>& domain);
+drell::gateway_rec choose_gateway(dos::NameResolver& names, const std::string& path,
+                                  const std::optional<std::string>& domain);
 
 // Spools what `input` holds into `spooldir` (a directory as TAMB.INI
 // gives it).  Returns the host path of the new data file, or an empty text
 // when the input was empty and nothing was spooled.
-std::string drop_batch(ByteSource& input, const std::string& spooldir, const DropSettings& settings = {});
+std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::string& spooldir,
+                       const DropSettings& settings = {});
 
 }  // namespace newsdrop

@@ -15,6 +15,8 @@
 #include "newsdrop/drop.h"
 #include "newsdrop/options.h"
 #include "platform/console.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 
 namespace {
 
@@ -60,10 +62,13 @@ int main(int argc, char** argv) {
     complain(error);
     return kTempFail;
   }
+  // A run names a few files once each: no directory is worth remembering.
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, false);
   return drell::run_to_exit(
       [&] {
         const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
-        const drell::gateway_rec gateway = newsdrop::choose_gateway(path, o.gateway);
+        const drell::gateway_rec gateway = newsdrop::choose_gateway(names, path, o.gateway);
         newsdrop::InputSource input;
         newsdrop::DropSettings settings;
         if (o.min_free) {
@@ -72,9 +77,9 @@ int main(int argc, char** argv) {
         }
         // The CHARSET key of the same TAMB.INI asks for articles readable
         // on the BBS.
-        const auto converter = newsdrop::bbs_converter(path, complain);
+        const auto converter = newsdrop::bbs_converter(names, path, complain);
         settings.converter = converter.get();
-        newsdrop::drop_batch(input, gateway.spooldir, settings);
+        newsdrop::drop_batch(names, input, gateway.spooldir, settings);
         return 0;
       },
       kTempFail, complain);

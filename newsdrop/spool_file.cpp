@@ -123,11 +123,11 @@ bool SpoolFile::finish() {
   return ok;
 }
 
-SpoolFile::Outcome SpoolFile::publish(std::string_view name) {
+SpoolFile::Outcome SpoolFile::publish(dos::NameResolver& names, std::string_view name) {
   if (fd_ >= 0 || published_ || path_.empty()) return Outcome::kFailed;
   // A name that is taken in another letter case resolves to that entry,
   // which the link then finds taken.
-  std::string target = dos::resolve(dir_ + std::string(name));
+  std::string target = names.resolve(dir_ + std::string(name));
   if (calls_.link(path_.c_str(), target.c_str()) != 0) {
     if (errno == EEXIST) return Outcome::kExists;
     failed_with(errno);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "newsdrop/spool_calls.h"
+#include "platform/dos_name.h"
 
 namespace newsdrop {
 
@@ -54,7 +55,7 @@ class SpoolFile {
   // `kPublished` when it holds the file, its hidden name is gone and the
   // directory is flushed to disk; `kFailed` otherwise.  A failure to flush
   // the directory is `kFailed` too, with the file already under its name.
-  Outcome publish(std::string_view name);
+  Outcome publish(dos::NameResolver& names, std::string_view name);
 
   // The hidden file's host path, and its own one once published.
   const std::string& path() const { return path_; }

@@ -7,11 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_name.h"
 #include "platform/file_ops.h"
 #include "platform/internal/fd_io.h"
-#include "platform/internal/spare_buffer.h"
-#include "platform/internal/spare_storage.h"
 
 namespace dos {
 namespace {
@@ -19,44 +16,31 @@ namespace {
 constexpr std::size_t kFlushAt = 8192;
 constexpr int kAppend = O_RDWR | O_APPEND | O_CLOEXEC;
 
-SpareBuffer& spare() {
-  static SpareBuffer& buffer = *new SpareBuffer;  // kept to the end of the run
-  return buffer;
-}
-
-// The same for the host path of a file opened.
-SpareBuffer& spare_host() {
-  static SpareBuffer& host = *new SpareBuffer;  // kept to the end of the run
-  return host;
-}
-
-SpareStorage spare_storage;  // of the AppendFile closed last
-
 // Opens an existing file for appending.  A file this user may write but
 // not read (a log, say) is still appended to; only reading it back
 // (read_at) fails then.  -1 with errno on failure.
-int open_existing(const std::string& host) {
-  int fd = ::open(host.c_str(), kAppend);
-  if (fd < 0 && errno == EACCES) fd = ::open(host.c_str(), (kAppend & ~O_RDWR) | O_WRONLY);
+int open_existing(FileCalls& calls, const std::string& host) {
+  int fd = calls.open(host.c_str(), kAppend, 0);
+  if (fd < 0 && errno == EACCES) fd = calls.open(host.c_str(), (kAppend & ~O_RDWR) | O_WRONLY, 0);
   return fd;
 }
 
 // Creates `host`, which an open has just found missing; opens it after all
 // when another program creates it first.
-int open_or_create(const std::string& host, bool& created) {
+int open_or_create(FileCalls& calls, const std::string& host, bool& created) {
   // The open that found the name missing is not made again straight away:
   // the exclusive create tells a file that has come meanwhile (EEXIST), and
   // only then is it opened.
   for (bool just_missed = true;; just_missed = false) {
     int fd;
     if (!just_missed) {
-      fd = open_existing(host);
+      fd = open_existing(calls, host);
       if (fd >= 0 || errno != ENOENT) {
         created = false;
         return fd;
       }
     }
-    fd = ::open(host.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
+    fd = calls.open(host.c_str(), kAppend | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) {
       created = fd >= 0;
       return fd;
@@ -65,31 +49,25 @@ int open_or_create(const std::string& host, bool& created) {
     // which O_EXCL never follows.  Create the file it points to, as an
     // append open does; without this the loop would never end.
     struct stat st;
-    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      fd = ::open(host.c_str(), kAppend | O_CREAT, 0666);
+    if (calls.lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      fd = calls.open(host.c_str(), kAppend | O_CREAT, 0666);
       created = fd >= 0;
       return fd;
     }
   }
 }
 
-}  // namespace
-
-void* AppendFile::operator new(std::size_t size) { return spare_storage.allocate(size); }
-
-void AppendFile::operator delete(void* storage) noexcept { spare_storage.release(storage); }
-
-namespace {
-
 // Opens `name` for appending and takes its lock: the descriptor, or -1.
 // `host` is set to the path it resolved to, `created` and `st` to what the
 // open found.
-int open_locked(std::string_view name, std::string& host, bool& created, struct stat& st) {
+int open_locked(NameResolver& names, std::string_view name, std::string& host, bool& created,
+                struct stat& st) {
+  FileCalls& calls = names.calls();
   created = false;
-  int fd = on_resolved(name, host, [](const std::string& h) { return open_existing(h); });
-  if (fd < 0 && errno == ENOENT) fd = open_or_create(host, created);
-  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
-    ::close(fd);
+  int fd = names.on_resolved(name, host, [&calls](const std::string& h) { return open_existing(calls, h); });
+  if (fd < 0 && errno == ENOENT) fd = open_or_create(calls, host, created);
+  if (fd >= 0 && (lock_file(calls, fd, LOCK_EX) != 0 || calls.fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    calls.close(fd);
     fd = -1;
   }
   return fd;
@@ -97,59 +75,29 @@ int open_locked(std::string_view name, std::string& host, bool& created, struct 
 
 }  // namespace
 
-std::unique_ptr<AppendFile> AppendFile::open(std::string_view name, FileCalls& calls) {
-  // The host path is resolved into the text that the last file closed gave
-  // back, which is long enough for it as a rule.
+std::unique_ptr<AppendFile> AppendFile::open(NameResolver& names, std::string_view name) {
   std::string host;
-  spare_host().lend(host);
   bool created = false;
   struct stat st;
-  const int fd = open_locked(name, host, created, st);
-  if (fd < 0) {
-    spare_host().take_back(host);
-    return nullptr;
-  }
+  const int fd = open_locked(names, name, host, created, st);
+  if (fd < 0) return nullptr;
   return std::unique_ptr<AppendFile>(
-      new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
+      new AppendFile(fd, std::move(host), created, st.st_size, FileId{st.st_dev, st.st_ino}, names.calls()));
 }
 
-std::unique_ptr<AppendFile> AppendFile::open_existing(std::string_view name, FileCalls& calls) {
+std::unique_ptr<AppendFile> AppendFile::open_existing(NameResolver& names, std::string_view name) {
+  FileCalls& calls = names.calls();
   std::string host;
-  int fd = on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), kAppend); });
+  int fd = names.on_resolved(name, host,
+                             [&calls](const std::string& h) { return calls.open(h.c_str(), kAppend, 0); });
   struct stat st;
-  if (fd >= 0 && (lock_file(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
+  if (fd >= 0 && (lock_file(calls, fd, LOCK_EX) != 0 || calls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    calls.close(fd);
     fd = -1;
   }
   if (fd < 0) return nullptr;
   return std::unique_ptr<AppendFile>(
       new AppendFile(fd, std::move(host), false, st.st_size, FileId{st.st_dev, st.st_ino}, calls));
-}
-
-bool AppendFile::open_into(std::unique_ptr<AppendFile>& file, std::string_view name, FileCalls& calls) {
-  if (!file || file->fd_ >= 0 || &file->calls_ != &calls) {
-    // One still open is closed (and so unlocked) before the open: the
-    // same file's lock taken again would wait for it for ever.
-    file.reset();
-    file = open(name, calls);
-    return file != nullptr;
-  }
-  // The closed file is opened again as a new one would be: every field
-  // that open() sets is set, the host path resolved into the text that
-  // held the last one.
-  AppendFile& f = *file;
-  bool created = false;
-  struct stat st;
-  const int fd = open_locked(name, f.host_, created, st);
-  if (fd < 0) return false;
-  f.fd_ = fd;
-  f.created_ = created;
-  f.start_size_ = st.st_size;
-  f.size_ = st.st_size;
-  f.id_ = FileId{st.st_dev, st.st_ino};
-  f.ok_ = true;
-  f.buffer_.clear();
-  return true;
 }
 
 AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t start, FileId id,
@@ -164,8 +112,6 @@ AppendFile::AppendFile(int fd, std::string host, bool created, std::int64_t star
 
 AppendFile::~AppendFile() {
   if (fd_ >= 0) abandon();
-  spare().take_back(buffer_);
-  spare_host().take_back(host_);
 }
 
 bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
@@ -188,32 +134,17 @@ bool AppendFile::cut_back(std::int64_t size) {
 }
 
 bool AppendFile::flush_buffer() {
-  // A packet goes in one write from the caller's memory (write_last), so
-  // as a rule nothing is buffered by the commit.
-  if (buffer_.empty()) return ok_;
-  const std::size_t gathered = buffer_.size();
-  if (flush_gathered(calls_, fd_, buffer_, ok_)) size_ += static_cast<std::int64_t>(gathered);
+  if (!ok_ || buffer_.empty()) return ok_;
+  ok_ = write_all(calls_, fd_, buffer_.data(), buffer_.size());
+  if (ok_) size_ += static_cast<std::int64_t>(buffer_.size());
+  buffer_.clear();
   return ok_;
 }
 
 bool AppendFile::write(std::string_view bytes) {
   if (!ok_) return false;
-  // The buffer is taken from the spare at the first bytes buffered: an
-  // open that writes its record in one piece (write_last) never needs it.
-  if (buffer_.empty()) {
-    spare().lend(buffer_);
-    buffer_.clear();
-  }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushAt) flush_buffer();
-  return ok_;
-}
-
-bool AppendFile::write_last(std::string_view bytes) {
-  if (!ok_ || fd_ < 0 || !buffer_.empty()) return write(bytes);
-  if (bytes.empty()) return true;
-  ok_ = write_all(calls_, fd_, bytes.data(), bytes.size());
-  if (ok_) size_ += static_cast<std::int64_t>(bytes.size());
   return ok_;
 }
 
@@ -241,7 +172,7 @@ bool AppendFile::drop_record() {
 
 bool AppendFile::sync() {
   if (fd_ < 0 || !flush_buffer() || calls_.fsync(fd_) != 0) return false;
-  return !created_ || sync_directory_of(host_, calls_);
+  return !created_ || sync_directory_of(calls_, host_);
 }
 
 bool AppendFile::commit(bool durable) {
@@ -249,7 +180,7 @@ bool AppendFile::commit(bool durable) {
   bool good = flush_buffer();
   if (good && durable) {
     good = calls_.fsync(fd_) == 0;
-    if (good && created_) good = sync_directory_of(host_, calls_);
+    if (good && created_) good = sync_directory_of(calls_, host_);
   }
   if (!good) {
     abandon();
@@ -271,7 +202,7 @@ std::unique_ptr<WrittenFile> AppendFile::commit_unsynced() {
   int fd = fd_;
   fd_ = -1;
   std::unique_ptr<WrittenFile> written(new WrittenFile(fd, host_, created_, id_, calls_));
-  if (lock_file(fd, LOCK_UN) != 0) {
+  if (lock_file(calls_, fd, LOCK_UN) != 0) {
     // The lock would be held until the later flush: flush now instead.
     if (!written->sync()) return nullptr;
   }
@@ -283,7 +214,7 @@ bool AppendFile::cut_to_start() {
   // to is left as it stands: cutting it "back" would grow it, filled with
   // zero bytes.
   struct stat st;
-  return ::fstat(fd_, &st) == 0 && st.st_size >= start_size_ &&
+  return calls_.fstat(fd_, &st) == 0 && st.st_size >= start_size_ &&
          calls_.ftruncate(fd_, static_cast<off_t>(start_size_)) == 0;
 }
 
@@ -308,13 +239,13 @@ WrittenFile::~WrittenFile() {
 bool WrittenFile::sync(bool with_directory) {
   if (fd_ < 0) return true;
   if (calls_.fsync(fd_) != 0) return false;
-  if (with_directory && created_ && !sync_directory_of(host_, calls_)) return false;
+  if (with_directory && created_ && !sync_directory_of(calls_, host_)) return false;
   calls_.close(fd_);  // flushed: a failing close loses nothing
   fd_ = -1;
   return true;
 }
 
-bool WrittenFile::sync_directory() { return sync_directory_of(host_, calls_); }
+bool WrittenFile::sync_directory() { return sync_directory_of(calls_, host_); }
 
 std::string WrittenFile::directory() const { return directory_of(host_); }
 

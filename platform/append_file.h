@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
 #include "platform/file_calls.h"
 
 namespace dos {
@@ -40,28 +41,14 @@ class WrittenFile;
 
 class AppendFile final {
  public:
+  // Opens `name` through `names`, whose calls the file is used with;
   // nullptr when the file cannot be opened for appending, created or
   // locked.
-  static std::unique_ptr<AppendFile> open(std::string_view name, FileCalls& calls = system_file_calls());
+  static std::unique_ptr<AppendFile> open(NameResolver& names, std::string_view name);
 
   // The same for a file that exists and is an ordinary file, opened for
   // reading and appending only, never created: nullptr otherwise.
-  static std::unique_ptr<AppendFile> open_existing(std::string_view name,
-                                                   FileCalls& calls = system_file_calls());
-
-  // The same into `file`: an AppendFile it holds that is closed (committed,
-  // abandoned, or handed over as a WrittenFile) is opened again in place,
-  // with the room of its texts, rather than a new one made; one that is
-  // still open is closed as its destructor closes it.  False when the file
-  // cannot be opened; `file` is then empty or holds a closed file.
-  static bool open_into(std::unique_ptr<AppendFile>& file, std::string_view name,
-                        FileCalls& calls = system_file_calls());
-
-  // The storage of the last file closed is kept for the next one opened:
-  // a run opens its packet files one after another, one for each packet,
-  // and so allocates none of them.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* storage) noexcept;
+  static std::unique_ptr<AppendFile> open_existing(NameResolver& names, std::string_view name);
 
   // Cuts back and closes a file that was neither committed nor abandoned.
   ~AppendFile();
@@ -104,12 +91,6 @@ class AppendFile final {
 
   // Adds bytes to the record.  Returns false once a write has failed.
   bool write(std::string_view bytes);
-  // Adds the record's last bytes, after which it is committed with nothing
-  // else written: with nothing buffered they are written straight from
-  // the caller's memory, in the one write that the commit would make of
-  // them, and are not copied first; otherwise as write().  False once a
-  // write has failed.
-  bool write_last(std::string_view bytes);
   // Finishes the record: writes what is buffered, flushes it to disk when
   // `durable` (with the directory entry of a file this open created), and
   // closes the file.  On any failure before the close the file is cut back

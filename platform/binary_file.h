@@ -6,25 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
+
 namespace dos {
 
 class BinaryFile final {
  public:
-  // Opens a DOS-style name for binary reading; nullptr when it cannot be
-  // opened (a directory cannot be opened either).
-  static std::unique_ptr<BinaryFile> open_read(std::string_view name);
+  // Opens a DOS-style name for binary reading through `names`, whose
+  // calls the file is used with; nullptr when it cannot be opened (a
+  // directory cannot be opened either).
+  static std::unique_ptr<BinaryFile> open_read(NameResolver& names, std::string_view name);
   // Opens for binary reading a file that this program made, by the host
   // path it was made under: one call.  nullptr when it cannot be opened.
-  static std::unique_ptr<BinaryFile> open_made(const std::string& host);
+  static std::unique_ptr<BinaryFile> open_made(FileCalls& calls, const std::string& host);
   // An anonymous file open for reading and writing, gone when it is closed
   // or the program ends (tmpfile): in $TMPDIR when a file can be made there,
   // else in /tmp.  nullptr when none can be made.
-  static std::unique_ptr<BinaryFile> anonymous();
-
-  // The storage of the last file closed is kept for the next one opened:
-  // a run reads its article files one after another.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* storage) noexcept;
+  static std::unique_ptr<BinaryFile> anonymous(FileCalls& calls);
 
   ~BinaryFile();
   BinaryFile(const BinaryFile&) = delete;
@@ -44,7 +43,8 @@ class BinaryFile final {
   std::int64_t size() const;
 
  private:
-  explicit BinaryFile(int fd) : fd_(fd) {}
+  BinaryFile(FileCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+  FileCalls& calls_;
   int fd_;
 };
 

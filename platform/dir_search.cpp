@@ -12,9 +12,9 @@
 namespace dos {
 namespace {
 
-bool is_regular_file(const std::string& host) {
+bool is_regular_file(FileCalls& calls, const std::string& host) {
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return calls.stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -42,23 +42,23 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-DirSearch::DirSearch(std::string_view pattern, FileCalls& calls) {
+DirSearch::DirSearch(NameResolver& names, std::string_view pattern) : calls_(names.calls()) {
   std::string s = with_slashes(pattern);
   std::string::size_type slash = s.rfind('/');
   std::string last = slash == std::string::npos ? s : s.substr(slash + 1);
   if (slash != std::string::npos) {
     // Resolve the directory through a name inside it.
-    std::string probe = resolve(s.substr(0, slash + 1) + ".");
+    std::string probe = names.resolve(s.substr(0, slash + 1) + ".");
     dir_ = probe.substr(0, probe.size() - 1);
   }
-  DIR* d = calls.opendir(dir_.empty() ? "." : dir_.c_str());
+  DIR* d = calls_.opendir(dir_.empty() ? "." : dir_.c_str());
   if (d == nullptr) {
     failed_ = errno != ENOENT && errno != ENOTDIR;
     return;
   }
   for (;;) {
     errno = 0;
-    const dirent* e = ::readdir(d);
+    const dirent* e = calls_.readdir(d);
     if (e == nullptr) {
       failed_ = errno != 0;
       break;
@@ -67,7 +67,7 @@ DirSearch::DirSearch(std::string_view pattern, FileCalls& calls) {
     if (entry.empty() || entry[0] == '.') continue;
     if (wildcard_match(last, entry)) names_.emplace_back(entry);
   }
-  ::closedir(d);
+  calls_.closedir(d);
   if (failed_) names_.clear();
   std::sort(names_.begin(), names_.end());
 }
@@ -84,7 +84,7 @@ bool DirSearch::next(std::string& name) {
 bool DirSearch::next_any(std::string& name) {
   while (at_ < names_.size()) {
     const std::string& candidate = names_[at_++];
-    if (is_regular_file(dir_ + candidate)) {
+    if (is_regular_file(calls_, dir_ + candidate)) {
       name = candidate;
       return true;
     }

@@ -17,13 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_calls.h"
+#include "platform/dos_name.h"
 
 namespace dos {
 
 class DirSearch {
  public:
-  explicit DirSearch(std::string_view pattern, FileCalls& calls = system_file_calls());
+  // Searches through `names` (whose calls list the directory).
+  DirSearch(NameResolver& names, std::string_view pattern);
 
   // The next matching name (the entry's own name, without directory);
   // false when there is none left.
@@ -36,6 +37,7 @@ class DirSearch {
   bool failed() const { return failed_; }
 
  private:
+  FileCalls& calls_;
   std::string dir_;  // host directory, ending in '/' or empty
   std::vector<std::string> names_;
   std::size_t at_ = 0;

@@ -1,36 +1,59 @@
 #include "platform/file_calls.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace dos {
 
-ssize_t FileCalls::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int SystemFileCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-ssize_t FileCalls::pread(int fd, void* data, std::size_t size, off_t offset) {
+int SystemFileCalls::lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+
+int SystemFileCalls::stat(const char* path, struct stat* st) { return ::stat(path, st); }
+
+int SystemFileCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+
+DIR* SystemFileCalls::opendir(const char* path) { return ::opendir(path); }
+
+dirent* SystemFileCalls::readdir(DIR* dir) { return ::readdir(dir); }
+
+int SystemFileCalls::closedir(DIR* dir) { return ::closedir(dir); }
+
+ssize_t SystemFileCalls::read(int fd, void* data, std::size_t size) { return ::read(fd, data, size); }
+
+ssize_t SystemFileCalls::pread(int fd, void* data, std::size_t size, off_t offset) {
   return ::pread(fd, data, size, offset);
 }
 
-int FileCalls::fsync(int fd) { return ::fsync(fd); }
+ssize_t SystemFileCalls::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 
-int FileCalls::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
+off_t SystemFileCalls::lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 
-int FileCalls::close(int fd) { return ::close(fd); }
+int SystemFileCalls::fsync(int fd) { return ::fsync(fd); }
 
-int FileCalls::unlink(const char* path) { return ::unlink(path); }
+int SystemFileCalls::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 
-DIR* FileCalls::opendir(const char* path) { return ::opendir(path); }
+int SystemFileCalls::flock(int fd, int how) { return ::flock(fd, how); }
 
-void* FileCalls::map_read(int fd, std::size_t size, off_t offset) {
+int SystemFileCalls::close(int fd) { return ::close(fd); }
+
+int SystemFileCalls::unlink(const char* path) { return ::unlink(path); }
+
+int SystemFileCalls::link(const char* from, const char* to) { return ::link(from, to); }
+
+int SystemFileCalls::make_temp(char* templ) { return ::mkostemp(templ, O_CLOEXEC); }
+
+void* SystemFileCalls::map_read(int fd, std::size_t size, off_t offset) {
   void* at = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, offset);
   return at == MAP_FAILED ? nullptr : at;
 }
 
-int FileCalls::unmap(void* at, std::size_t size) { return ::munmap(at, size); }
+int SystemFileCalls::unmap(void* at, std::size_t size) { return ::munmap(at, size); }
 
-FileCalls& system_file_calls() {
-  static FileCalls calls;
-  return calls;
-}
+int SystemFileCalls::release_pages(void* at, std::size_t size) { return ::madvise(at, size, MADV_DONTNEED); }
 
 }  // namespace dos

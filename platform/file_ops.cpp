@@ -1,40 +1,35 @@
 #include "platform/file_ops.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
 
 namespace dos {
 
-namespace {
-// The host path of a file deleted, kept from call to call so that a run
-// deleting a file per article builds each path without an allocation.
-std::string& deleted_path() {
-  thread_local std::string path;
-  return path;
-}
-}  // namespace
-
-bool remove_file(std::string_view name) {
-  std::string& host = deleted_path();
-  return on_resolved(name, host, [](const std::string& h) { return h.empty() ? -1 : ::unlink(h.c_str()); }) ==
-         0;
+bool remove_file(NameResolver& names, std::string_view name) {
+  FileCalls& calls = names.calls();
+  std::string host;
+  return names.on_resolved(name, host, [&calls](const std::string& h) {
+    return h.empty() ? -1 : calls.unlink(h.c_str());
+  }) == 0;
 }
 
-bool remove_host_file(const std::string& host) { return ::unlink(host.c_str()) == 0; }
+bool remove_host_file(FileCalls& calls, const std::string& host) { return calls.unlink(host.c_str()) == 0; }
 
-bool delete_file(std::string_view name, FileCalls& calls) {
+bool delete_file(NameResolver& names, std::string_view name) {
   // Unlinked where the name most likely is: one call when it is there.
-  std::string& host = deleted_path();
-  return on_resolved(name, host, [&calls](const std::string& h) { return calls.unlink(h.c_str()); }) == 0 ||
+  FileCalls& calls = names.calls();
+  std::string host;
+  return names.on_resolved(name, host, [&calls](const std::string& h) { return calls.unlink(h.c_str()); }) ==
+             0 ||
          errno == ENOENT;
 }
 
-bool is_directory(std::string_view name) { return !name.empty() && host_is_directory(resolve(name)); }
+bool is_directory(NameResolver& names, std::string_view name) {
+  return !name.empty() && host_is_directory(names.calls(), names.resolve(name));
+}
 
 std::string directory_of(const std::string& host_path) {
   std::string::size_type slash = host_path.rfind('/');
@@ -43,12 +38,12 @@ std::string directory_of(const std::string& host_path) {
                                     : host_path.substr(0, slash);
 }
 
-bool sync_directory_of(const std::string& host_path, FileCalls& calls) {
+bool sync_directory_of(FileCalls& calls, const std::string& host_path) {
   const std::string dir = directory_of(host_path);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = calls.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = calls.fsync(fd) == 0;
-  ::close(fd);
+  calls.close(fd);
   return ok;
 }
 

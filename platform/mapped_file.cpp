@@ -12,17 +12,17 @@
 namespace dos {
 namespace {
 
-// The walk under way on this thread: the mapping it reads and where a fault
-// in it jumps back to.  Set and cleared around the walk only.
+// A walk under way: the mapping it reads, where a fault in it jumps back
+// to, and the SIGBUS action in place before it.
 struct Guard {
   const char* begin;
   const char* end;
   sigjmp_buf jump;
+  struct sigaction previous;
 };
+// The walk under way on this thread, for the signal handler, which can
+// reach nothing else.  Set and cleared around the walk only.
 thread_local Guard* t_guard = nullptr;
-
-// The SIGBUS action in place before the walk.
-struct sigaction g_previous;
 
 void on_sigbus(int, siginfo_t* info, void*) {
   Guard* g = t_guard;
@@ -31,14 +31,14 @@ void on_sigbus(int, siginfo_t* info, void*) {
   // Not a fault in the mapping: the previous action takes it.  A fault is
   // made again when the handler returns; a signal sent is sent again and
   // arrives once the handler has returned.
-  ::sigaction(SIGBUS, &g_previous, nullptr);
+  if (g != nullptr) ::sigaction(SIGBUS, &g->previous, nullptr);
   if (info->si_code <= 0) ::raise(SIGBUS);
 }
 
 }  // namespace
 
-std::unique_ptr<MappedFile> MappedFile::map(int fd, std::uint64_t from, std::uint64_t size,
-                                            FileCalls& calls) {
+std::unique_ptr<MappedFile> MappedFile::map(FileCalls& calls, int fd, std::uint64_t from,
+                                            std::uint64_t size) {
   if (from >= size || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return nullptr;
   const long page = ::sysconf(_SC_PAGESIZE);
   if (page <= 0) return nullptr;
@@ -58,7 +58,7 @@ void MappedFile::release_before(std::uint64_t offset) const {
   std::uint64_t done = std::min<std::uint64_t>(offset - begin_, length_);
   done -= done % page;
   // Only memory is at stake: a failure leaves the pages mapped.
-  if (done > 0) ::madvise(at_, static_cast<std::size_t>(done), MADV_DONTNEED);
+  if (done > 0) calls_.release_pages(at_, static_cast<std::size_t>(done));
 }
 
 MappedFile::Walk MappedFile::read_guarded(void (*walk)(void*), void* arg) const {
@@ -69,21 +69,27 @@ MappedFile::Walk MappedFile::read_guarded(void (*walk)(void*), void* arg) const 
   ours.sa_sigaction = on_sigbus;
   ours.sa_flags = SA_SIGINFO;
   sigemptyset(&ours.sa_mask);
-  if (::sigaction(SIGBUS, &ours, &g_previous) != 0) return Walk::unguarded;
+  // The handler finds the guard, with the action it replaces, from the
+  // moment it is installed to the moment the old action is back.
+  if (::sigaction(SIGBUS, nullptr, &guard.previous) != 0) return Walk::unguarded;
   t_guard = &guard;
+  if (::sigaction(SIGBUS, &ours, nullptr) != 0) {
+    t_guard = nullptr;
+    return Walk::unguarded;
+  }
   volatile bool faulted = false;
   if (sigsetjmp(guard.jump, 1) == 0) {
     walk(arg);
   } else {
     faulted = true;
   }
+  ::sigaction(SIGBUS, &guard.previous, nullptr);
   t_guard = nullptr;
-  ::sigaction(SIGBUS, &g_previous, nullptr);
   if (faulted) return Walk::cut_short;
   // Cut short to within the last page walked: the walk may have read zero
   // bytes where the file's bytes were.
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < begin_ + length_)
+  if (calls_.fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < begin_ + length_)
     return Walk::cut_short;
   return Walk::read;
 }

@@ -27,8 +27,7 @@ class MappedFile {
   // on.  nullptr when they cannot be mapped: nothing to map (from >= size),
   // a size that does not fit in memory, a file or file system that cannot
   // be mapped.
-  static std::unique_ptr<MappedFile> map(int fd, std::uint64_t from, std::uint64_t size,
-                                         FileCalls& calls = system_file_calls());
+  static std::unique_ptr<MappedFile> map(FileCalls& calls, int fd, std::uint64_t from, std::uint64_t size);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;

@@ -7,24 +7,24 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
 
 namespace dos {
 
-RunLock::Outcome RunLock::take(std::string_view dir, std::unique_ptr<RunLock>& lock) {
-  std::string host = resolve(std::string(dir) + ".");
-  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+RunLock::Outcome RunLock::take(NameResolver& names, std::string_view dir, std::unique_ptr<RunLock>& lock) {
+  FileCalls& calls = names.calls();
+  std::string host = names.resolve(std::string(dir) + ".");
+  int fd = calls.open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return Outcome::kUnavailable;
-  if (lock_file(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (lock_file(calls, fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
+    calls.close(fd);
     return held ? Outcome::kHeld : Outcome::kUnavailable;
   }
-  lock.reset(new RunLock(fd));
+  lock.reset(new RunLock(calls, fd));
   return Outcome::kLocked;
 }
 
-RunLock::~RunLock() { ::close(fd_); }
+RunLock::~RunLock() { calls_.close(fd_); }
 
 }  // namespace dos

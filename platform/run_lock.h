@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/dos_name.h"
+
 namespace dos {
 
 class RunLock {
@@ -22,14 +24,15 @@ class RunLock {
 
   // Takes the lock on the directory `dir` (a DOS-style name; empty: the
   // current directory) without waiting.  `lock` holds it when locked.
-  static Outcome take(std::string_view dir, std::unique_ptr<RunLock>& lock);
+  static Outcome take(NameResolver& names, std::string_view dir, std::unique_ptr<RunLock>& lock);
 
   ~RunLock();
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
  private:
-  explicit RunLock(int fd) : fd_(fd) {}
+  RunLock(FileCalls& calls, int fd) : calls_(calls), fd_(fd) {}
+  FileCalls& calls_;
   int fd_;
 };
 

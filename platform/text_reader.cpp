@@ -7,18 +7,17 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dos_name.h"
-
 namespace dos {
 namespace {
 constexpr std::size_t kChunk = 64 * 1024;  // bytes asked for by one read
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1a';
 
-int open_for_reading(std::string_view name) {
+int open_for_reading(NameResolver& names, std::string_view name) {
+  FileCalls& calls = names.calls();
   std::string host;
-  return on_resolved(name, host,
-                     [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  return names.on_resolved(
+      name, host, [&calls](const std::string& h) { return calls.open(h.c_str(), O_RDONLY | O_CLOEXEC, 0); });
 }
 
 // Moves the n bytes at `from` to `to` (at or before it) with every CR
@@ -38,34 +37,34 @@ char* move_without_cr(char* to, const char* from, std::size_t n) {
 
 }  // namespace
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name) {
-  return opened(open_for_reading(name), nullptr);
+std::unique_ptr<TextReader> TextReader::open(NameResolver& names, std::string_view name) {
+  return opened(names.calls(), open_for_reading(names, name), nullptr);
 }
 
-std::unique_ptr<TextReader> TextReader::open(std::string_view name, Storage& storage) {
-  return opened(open_for_reading(name), &storage);
+std::unique_ptr<TextReader> TextReader::open(NameResolver& names, std::string_view name, Storage& storage) {
+  return opened(names.calls(), open_for_reading(names, name), &storage);
 }
 
-std::unique_ptr<TextReader> TextReader::standard_input() {
-  return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false, nullptr));
+std::unique_ptr<TextReader> TextReader::standard_input(FileCalls& calls) {
+  return std::unique_ptr<TextReader>(new TextReader(calls, STDIN_FILENO, false, nullptr));
 }
 
 // The first read tells a directory (which cannot be opened) without a call
 // of its own.  Its bytes are left as read, for untaken().
-std::unique_ptr<TextReader> TextReader::opened(int fd, Storage* storage) {
+std::unique_ptr<TextReader> TextReader::opened(FileCalls& calls, int fd, Storage* storage) {
   if (fd < 0) return nullptr;
-  std::unique_ptr<TextReader> reader(new TextReader(fd, true, storage));
+  std::unique_ptr<TextReader> reader(new TextReader(calls, fd, true, storage));
   if (!reader->read_more() && reader->failed_ && errno == EISDIR) return nullptr;
   return reader;
 }
 
-TextReader::TextReader(int fd, bool owned, Storage* storage)
-    : fd_(fd), owned_(owned), buffer_(storage != nullptr && !storage->lent ? *storage : own_) {
+TextReader::TextReader(FileCalls& calls, int fd, bool owned, Storage* storage)
+    : calls_(calls), fd_(fd), owned_(owned), buffer_(storage != nullptr && !storage->lent ? *storage : own_) {
   buffer_.lent = true;
 }
 
 TextReader::~TextReader() {
-  if (owned_) ::close(fd_);
+  if (owned_) calls_.close(fd_);
   buffer_.lent = false;
 }
 
@@ -87,7 +86,7 @@ bool TextReader::read_more() {
   start_ = 0;
   ssize_t n;
   do {
-    n = ::read(fd_, buffer_.bytes.get() + end_, kChunk);
+    n = calls_.read(fd_, buffer_.bytes.get() + end_, kChunk);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     failed_ = n < 0;
@@ -172,7 +171,7 @@ void TextReader::skip_untaken(std::size_t n) {
 }
 
 bool TextReader::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  if (calls_.lseek(fd_, 0, SEEK_SET) != 0) return false;
   start_ = end_ = raw_at_ = raw_end_ = 0;
   ended_ = failed_ = false;
   return true;

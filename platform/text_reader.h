@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
+
 namespace dos {
 
 class TextReader {
@@ -20,13 +23,15 @@ class TextReader {
     bool lent = false;  // a reader holds it
   };
 
-  // Opens a DOS-style name for text reading; nullptr when it cannot be
-  // opened (a directory cannot be opened either).
-  static std::unique_ptr<TextReader> open(std::string_view name);
+  // Opens a DOS-style name for text reading through `names`, whose calls
+  // the file is then read with; nullptr when it cannot be opened (a
+  // directory cannot be opened either).
+  static std::unique_ptr<TextReader> open(NameResolver& names, std::string_view name);
   // The same, with the buffer in `storage`, which must outlive the reader.
-  static std::unique_ptr<TextReader> open(std::string_view name, Storage& storage);
-  // Reads the process's standard input.  The descriptor is not closed.
-  static std::unique_ptr<TextReader> standard_input();
+  static std::unique_ptr<TextReader> open(NameResolver& names, std::string_view name, Storage& storage);
+  // Reads the process's standard input through `calls`.  The descriptor is
+  // not closed.
+  static std::unique_ptr<TextReader> standard_input(FileCalls& calls);
 
   ~TextReader();
   TextReader(const TextReader&) = delete;
@@ -58,13 +63,14 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  TextReader(int fd, bool owned, Storage* storage);
-  static std::unique_ptr<TextReader> opened(int fd, Storage* storage);
+  TextReader(FileCalls& calls, int fd, bool owned, Storage* storage);
+  static std::unique_ptr<TextReader> opened(FileCalls& calls, int fd, Storage* storage);
   bool read_more();
   bool fill();
   bool next_line_read(std::string_view& line, std::size_t limit);
   bool take(std::string_view& line, std::size_t n);
 
+  FileCalls& calls_;
   int fd_;
   bool owned_;          // the descriptor is closed with the reader
   Storage own_;         // the buffer of a reader with no storage to use

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_name.h"
 #include "platform/internal/fd_io.h"
 
 namespace dos {
@@ -36,33 +35,35 @@ char* put_dos_text(char* out, std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<TextWriter> TextWriter::create_new(std::string_view name, Outcome& outcome) {
-  return create_new_at(resolve(name), outcome);
+std::unique_ptr<TextWriter> TextWriter::create_new(NameResolver& names, std::string_view name,
+                                                   Outcome& outcome) {
+  return create_new_at(names.calls(), names.resolve(name), outcome);
 }
 
-std::unique_ptr<TextWriter> TextWriter::create_new_at(const std::string& host, Outcome& outcome) {
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+std::unique_ptr<TextWriter> TextWriter::create_new_at(FileCalls& calls, const std::string& host,
+                                                      Outcome& outcome) {
+  const int fd = calls.open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     outcome = errno == EEXIST ? Outcome::kExists : Outcome::kFailed;
     return nullptr;
   }
   outcome = Outcome::kCreated;
-  return std::unique_ptr<TextWriter>(new TextWriter(fd));
+  return std::unique_ptr<TextWriter>(new TextWriter(calls, fd));
 }
 
-void TextWriter::create_new_at(const std::string& host, Outcome& outcome,
+void TextWriter::create_new_at(FileCalls& calls, const std::string& host, Outcome& outcome,
                                std::unique_ptr<TextWriter>& writer) {
-  writer = create_new_at(host, outcome);
+  writer = create_new_at(calls, host, outcome);
 }
 
 TextWriter::~TextWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) calls_.close(fd_);
 }
 
 // Writes what is buffered and empties the buffer; once a write has failed,
 // nothing more is written.
 bool TextWriter::flush() {
-  if (ok_ && used_ > 0) ok_ = write_all(fd_, buffer_.data(), used_);
+  if (ok_ && used_ > 0) ok_ = write_all(calls_, fd_, buffer_.data(), used_);
   flushed_ += static_cast<std::int64_t>(used_);
   used_ = 0;
   return ok_;
@@ -80,7 +81,7 @@ bool TextWriter::close() {
   const bool good = flush();
   const int fd = fd_;
   fd_ = -1;
-  return ::close(fd) == 0 && good;
+  return calls_.close(fd) == 0 && good;
 }
 
 void append_dos_text(std::string& out, std::string_view text) {

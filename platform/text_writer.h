@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
+
 namespace dos {
 
 class TextWriter {
@@ -16,12 +19,15 @@ class TextWriter {
   // Creates the file exclusively: an existing file of that name (in any
   // letter case) is never overwritten.  nullptr with `outcome` exists when
   // the name is taken, failed when the file cannot be made for another reason.
-  static std::unique_ptr<TextWriter> create_new(std::string_view name, Outcome& outcome);
+  // Made through `names`, whose calls the file is then written with.
+  static std::unique_ptr<TextWriter> create_new(NameResolver& names, std::string_view name, Outcome& outcome);
   // The same for a host path already resolved, the name in it known to be
   // free in every letter case: one call.
-  static std::unique_ptr<TextWriter> create_new_at(const std::string& host, Outcome& outcome);
+  static std::unique_ptr<TextWriter> create_new_at(FileCalls& calls, const std::string& host,
+                                                   Outcome& outcome);
   // The same into `writer`, which is reset to nullptr when no file was made.
-  static void create_new_at(const std::string& host, Outcome& outcome, std::unique_ptr<TextWriter>& writer);
+  static void create_new_at(FileCalls& calls, const std::string& host, Outcome& outcome,
+                            std::unique_ptr<TextWriter>& writer);
 
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
@@ -35,9 +41,10 @@ class TextWriter {
   bool close();
 
  private:
-  explicit TextWriter(int fd) : fd_(fd) {}
+  TextWriter(FileCalls& calls, int fd) : calls_(calls), fd_(fd) {}
   bool flush();
 
+  FileCalls& calls_;
   int fd_;
   bool ok_ = true;            // no write has failed
   std::int64_t flushed_ = 0;  // bytes handed to the file

@@ -36,8 +36,8 @@ bool key_value(std::string_view line, std::string& value) {
 
 }  // namespace
 
-std::string read_charset_key(const std::string& bbs_dir) {
-  std::unique_ptr<dos::TextReader> in = dos::TextReader::open(bbs_dir + "TAMB.INI");
+std::string read_charset_key(dos::NameResolver& names, const std::string& bbs_dir) {
+  std::unique_ptr<dos::TextReader> in = dos::TextReader::open(names, bbs_dir + "TAMB.INI");
   if (!in) return std::string();
   std::string line, value;
   bool in_section = false;

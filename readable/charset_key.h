@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/dos_name.h"
+
 namespace readable {
 
 // The value of the last CHARSET line of the [DRELL] section of TAMB.INI in
@@ -11,6 +13,6 @@ namespace readable {
 // around the value dropped.  Empty when the file, the section or the key is
 // missing, or the value is empty.  The section ends at the next line that
 // begins with '['.
-std::string read_charset_key(const std::string& bbs_dir);
+std::string read_charset_key(dos::NameResolver& names, const std::string& bbs_dir);
 
 }  // namespace readable

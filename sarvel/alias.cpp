@@ -6,8 +6,8 @@
 
 namespace sarvel {
 
-std::string get_alias(const std::string& path, std::string_view s) {
-  auto in = dos::TextReader::open(path + "ALIASES");
+std::string get_alias(dos::NameResolver& names, const std::string& path, std::string_view s) {
+  auto in = dos::TextReader::open(names, path + "ALIASES");
   if (!in) return std::string();
   std::string raw;
   while (in->read_line(raw, kAliasLineLimit)) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
+
 namespace sarvel {
 
 // Lines are read 126 characters at a time, each read looked at as a line of
@@ -14,6 +16,6 @@ constexpr std::size_t kAliasLineLimit = 126;
 
 // The upper-cased target for recipient `s`, or empty when ALIASES is
 // missing or no key matches.  Never reports an error.
-std::string get_alias(const std::string& path, std::string_view s);
+std::string get_alias(dos::NameResolver& names, const std::string& path, std::string_view s);
 
 }  // namespace sarvel

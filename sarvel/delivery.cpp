@@ -29,8 +29,8 @@ enum class LogResult { kLogged, kNotOpened, kNotWritten };
 // the line, then CR CR LF.  That is the log's form, which its readers
 // know; the CR is not to be taken out of `logmsg`.  A write that fails is
 // cut back, so the log keeps whole entries.
-LogResult append_log(const std::string& name, const std::string& logmsg, dos::FileCalls& calls) {
-  auto log = dos::AppendFile::open(name, calls);
+LogResult append_log(dos::NameResolver& names, const std::string& name, const std::string& logmsg) {
+  auto log = dos::AppendFile::open(names, name);
   if (!log) return LogResult::kNotOpened;
   if (!log->write(dos::to_dos_text(logmsg)) || !log->commit(false)) return LogResult::kNotWritten;
   return LogResult::kLogged;
@@ -40,7 +40,7 @@ LogResult append_log(const std::string& name, const std::string& logmsg, dos::Fi
 // the packet stays delivered and the failure is only said.
 void log_delivery(const DeliveryState& st, const DeliveryBatch::Delivery& d) {
   const std::string name = st.path + "DRELL.LOG";
-  const LogResult result = append_log(name, d.stamp + "\n" + d.line + "\r\n", *st.calls);
+  const LogResult result = append_log(st.names, name, d.stamp + "\n" + d.line + "\r\n");
   if (result == LogResult::kLogged) return;
   if (st.envelope) {
     dos::print(drell::format("Could not log the delivery to %s.\n", name.c_str()));
@@ -80,11 +80,11 @@ LocalAddress parse_address(std::string_view recipient) {
 
 drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::BinaryFile& tmp,
                               DeliveryBatch& batch) {
-  std::string alias = get_alias(st.path, st.username);
+  std::string alias = get_alias(st.names, st.path, st.username);
   if (!alias.empty()) st.username = alias;
 
   const LocalAddress address = parse_address(st.username);
-  drell::get_gateway(st.path, address.host, st.gateway);
+  drell::get_gateway(st.names, st.path, address.host, st.gateway);
   if (st.gateway.netdir.empty()) {
     drell::fail(drell::format("No network directory for %s in TAMB.INI, exiting.\n", st.username.c_str()));
   }
@@ -93,7 +93,7 @@ drell::tambheader write_local(DeliveryState& st, const Message& msg, dos::Binary
   std::string ss = st.gateway.netdir + "P28.NET";
   if (batch.file && batch.name != ss) report(st, batch);
   if (!batch.file) {
-    batch.file = drell::open_packet_file(ss, st.packet_files, *st.calls);
+    batch.file = drell::open_packet_file(st.names, ss, st.packet_files);
     if (!batch.file) drell::fail(drell::format("Could not open %s for writing.\n", ss.c_str()));
     batch.name = ss;
   }

@@ -14,22 +14,25 @@
 #include "common/packet_file.h"
 #include "platform/append_file.h"
 #include "platform/binary_file.h"
+#include "platform/dos_name.h"
 #include "sarvel/message.h"
 
 namespace sarvel {
 
 // What the delivery of one recipient works on.
 struct DeliveryState {
-  std::string path;  // program directory
+  explicit DeliveryState(dos::NameResolver& resolver) : names(resolver) {}
+
+  dos::NameResolver& names;  // resolves every name; its calls reach the disk
+  std::string path;          // program directory
   std::uint16_t logging = 0;
   // Started by a mail transport (-d): the delivery lines go out without
   // their time stamp lines, and a delivery that DRELL.LOG cannot take
   // stays delivered (the transport would otherwise append it again).
   bool envelope = false;
-  drell::gateway_rec gateway;                         // kept from one recipient to the next
-  std::string username;                               // recipient; the user part once delivered
-  drell::PacketFileMemory packet_files;               // what this run checked of them
-  dos::FileCalls* calls = &dos::system_file_calls();  // how packet files and the log reach the disk
+  drell::gateway_rec gateway;            // kept from one recipient to the next
+  std::string username;                  // recipient; the user part once delivered
+  drell::PacketFileMemory packet_files;  // what this run checked of them
 };
 
 // What a recipient's text (after the alias) addresses.

@@ -4,6 +4,7 @@
 // to exactly those addresses, answering with the exit statuses that a mail
 // transport understands.  Each delivery is one packet appended to P28.NET.
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
@@ -14,6 +15,8 @@
 #include "platform/binary_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "platform/text_reader.h"
 #include "sarvel/command_line.h"
 #include "sarvel/delivery.h"
@@ -22,13 +25,13 @@
 
 namespace {
 
-int run(const char* argv0, const sarvel::CommandLine& cmd) {
-  sarvel::DeliveryState st;
+int run(dos::NameResolver& names, const char* argv0, const sarvel::CommandLine& cmd) {
+  sarvel::DeliveryState st(names);
   st.path = drell::program_directory(argv0 != nullptr ? argv0 : "");
   st.envelope = cmd.envelope;
 
   sarvel::Message msg;
-  auto in = dos::TextReader::standard_input();
+  auto in = dos::TextReader::standard_input(names.calls());
   sarvel::read_header(*in, msg);
   if (cmd.envelope) {
     // The envelope chooses the recipients; each goes through the same rules
@@ -38,7 +41,7 @@ int run(const char* argv0, const sarvel::CommandLine& cmd) {
       msg.toname.push_back(drell::fit(address, drell::kTextWidth));
   }
 
-  auto tmp = dos::BinaryFile::anonymous();
+  auto tmp = dos::BinaryFile::anonymous(names.calls());
   if (!tmp) drell::fail("Could not open temporary file, exiting.\n");
   std::int64_t size = 0;
   switch (sarvel::spool_body(*in, *tmp, size)) {
@@ -55,7 +58,7 @@ int run(const char* argv0, const sarvel::CommandLine& cmd) {
   }
   msg.tmpsize = static_cast<std::uint16_t>(size);
 
-  drell::read_ini(st.path, st.logging);
+  drell::read_ini(names, st.path, st.logging);
   sarvel::deliver_all(st, msg, *tmp);
   return sarvel::kExitOk;
 }
@@ -64,10 +67,9 @@ int run(const char* argv0, const sarvel::CommandLine& cmd) {
 
 int main(int argc, char** argv) {
   // Every line that has to be out is flushed when it has to be (a delivery
-  // line before the next packet, the last at the end): with a buffer given,
-  // stdio need not look at what standard output is.
-  static char output_buffer[BUFSIZ];
-  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  // line before the next packet, the last at the end), so standard output
+  // is fully buffered whatever it is.
+  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
   if (drell::answer_info_option(argc, argv, "sarvel", sarvel::kHelp)) return sarvel::kExitOk;
   dos::start_up();
   const sarvel::CommandLine cmd = sarvel::parse_command_line(argc, argv);
@@ -78,6 +80,12 @@ int main(int argc, char** argv) {
     return sarvel::kExitUsage;
   }
   dos::apply_time_zone();
-  return drell::run_to_exit([&] { return run(argc > 0 ? argv[0] : nullptr, cmd); },
+  // The run's calls to the file system, and the resolver that names every
+  // file through them.  DRELL_PLAIN (set and not empty): it remembers no
+  // directory.
+  const char* plain = std::getenv("DRELL_PLAIN");
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, plain == nullptr || *plain == '\0');
+  return drell::run_to_exit([&] { return run(names, argc > 0 ? argv[0] : nullptr, cmd); },
                             cmd.envelope ? sarvel::kExitTempFail : sarvel::kExitFailed);
 }

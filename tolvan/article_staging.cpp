@@ -17,7 +17,7 @@ bool BodyStaging::line(std::string_view line) {
 }
 
 void ArticleStager::begin_body() {
-  st_.temp.create(candidates_, tmp_);
+  tmp_ = create_temp_file(st_.names, temp_candidates(st_.tmp_env, st_.tempdir));
   if (!tmp_.writer) cannot_open();
   body_.start(*tmp_.writer);
 }
@@ -34,12 +34,11 @@ void ArticleStager::end_body(const ArticleHeader& header) {
     dos::print("Message too big, skipping.\n");
     return;  // the file stays until the sweep
   }
-  auto body = dos::BinaryFile::open_made(tmp_.host);
+  auto body = dos::BinaryFile::open_made(st_.names.calls(), tmp_.host);
   if (!body) cannot_open();
-  post_article(st_.path, *body, header, st_.gateway, st_.pkt_num, touched_, st_.packet_files, st_.map_memo,
-               in_file);
+  post_article(st_, *body, in_file, header, touched_);
   body.reset();
-  st_.temp.remove(tmp_);
+  remove_temp_file(st_.names.calls(), tmp_);
 }
 
 void ArticleStager::cannot_open() const {

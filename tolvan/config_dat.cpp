@@ -10,9 +10,9 @@
 
 namespace tolvan {
 
-std::string read_tempdir(const std::string& path) {
+std::string read_tempdir(dos::NameResolver& names, const std::string& path) {
   const std::string name = path + "CONFIG.DAT";
-  auto config = dos::BinaryFile::open_read(name);
+  auto config = dos::BinaryFile::open_read(names, name);
   if (!config) {
     dos::print(
         drell::format("Could not open %s, using %s as temporary directory\n", name.c_str(), path.c_str()));

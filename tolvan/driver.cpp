@@ -26,15 +26,15 @@ namespace {
   drell::fail(drell::format("Could not read %s, exiting.\n", name.c_str()));
 }
 
-bool holds_bytes(const std::string& name) {
-  auto file = dos::BinaryFile::open_read(name);
+bool holds_bytes(dos::NameResolver& names, const std::string& name) {
+  auto file = dos::BinaryFile::open_read(names, name);
   return file && file->size() > 0;
 }
 
 }  // namespace
 
 void data_file_pass(RunState& st, const std::string& data_name) {
-  auto batch = dos::TextReader::open(data_name);
+  auto batch = dos::TextReader::open(st.names, data_name);
   if (!batch) drell::fail(drell::format("Could not open %s, exiting.\n", data_name.c_str()));
 
   const long count = count_articles(*batch);
@@ -55,28 +55,28 @@ void data_file_pass(RunState& st, const std::string& data_name) {
   }
   // A file that is not empty but is no news batch at all (a compressed
   // batch, say) is never deleted unread.
-  if (count == 0 && touched.empty() && holds_bytes(data_name)) {
+  if (count == 0 && touched.empty() && holds_bytes(st.names, data_name)) {
     dos::print(drell::format("%s holds no news batch, kept.\n", data_name.c_str()));
     return;
   }
   // A batch that stayed would be posted again by every later run.
-  if (!dos::delete_file(data_name, *st.calls)) {
+  if (!dos::delete_file(st.names, data_name)) {
     drell::fail(drell::format("Could not delete %s, exiting.\n", data_name.c_str()));
   }
   const std::string base = data_name.substr(0, data_name.rfind('.') + 1);
-  dos::remove_file(base + "XQT");
-  dos::remove_file(base + "CMD");
+  dos::remove_file(st.names, base + "XQT");
+  dos::remove_file(st.names, base + "CMD");
 }
 
-void sweep(const std::string& tempdir) {
+void sweep(dos::NameResolver& names, const std::string& tempdir) {
   const std::string prefix = drell::directory_prefix(tempdir);
-  dos::DirSearch leftovers(prefix + "TMP*.$$$");
+  dos::DirSearch leftovers(names, prefix + "TMP*.$$$");
   std::string name;
-  while (leftovers.next(name)) dos::remove_file(prefix + name);
+  while (leftovers.next(name)) dos::remove_file(names, prefix + name);
 }
 
 void gateway_pass(RunState& st, std::int16_t n) {
-  drell::get_gate(st.path, n, st.gateway);
+  drell::get_gate(st.names, st.path, n, st.gateway);
   if (st.gateway.netdir.empty() || st.gateway.spooldir.empty()) {
     dos::print(
         drell::format("Gateway %d has no network or spool directory, skipped.\n", static_cast<int>(n)));
@@ -84,8 +84,8 @@ void gateway_pass(RunState& st, std::int16_t n) {
   }
   // A packet file torn by any writer is healed now, whether or not this
   // run comes to append to it.
-  heal_packet_files(st.gateway.netdir, st.packet_files, *st.calls);
-  dos::DirSearch batches(st.gateway.spooldir + "*.DAT", *st.calls);
+  heal_packet_files(st.names, st.gateway.netdir, st.packet_files);
+  dos::DirSearch batches(st.names, st.gateway.spooldir + "*.DAT");
   if (batches.failed()) cannot_read(st.gateway.spooldir);
   std::string name;
   bool worked = false;
@@ -98,28 +98,23 @@ void gateway_pass(RunState& st, std::int16_t n) {
     data_file_pass(st, data_name);
     worked = true;
   }
-  if (worked) {
-    sweep(st.tempdir);
-    st.temp.forget();
-  }
+  if (worked) sweep(st.names, st.tempdir);
 }
 
-void run(std::string_view argv0, std::optional<std::string> tmp_env, bool plain) {
-  RunState st;
-  st.tmp_env = std::move(tmp_env);
-  st.map_memo = MapMemo(plain);
+void run(RunState& st, std::string_view argv0) {
+  st.map_memo = MapMemo(st.plain);
   dos::clear_screen();
   st.path = drell::program_directory(argv0);
   // Two runs at once would read the same batches and post them twice.  A
   // directory that cannot be locked at all does not stop the import.
   std::unique_ptr<dos::RunLock> lock;
-  if (dos::RunLock::take(st.path, lock) == dos::RunLock::Outcome::kHeld) {
+  if (dos::RunLock::take(st.names, st.path, lock) == dos::RunLock::Outcome::kHeld) {
     dos::print("Another news import is running, exiting.\n");
     return;
   }
-  drell::read_ini(st.path, st.logging);
-  st.tempdir = read_tempdir(st.path);
-  st.gatenum = drell::count_gateways(st.path);
+  drell::read_ini(st.names, st.path, st.logging);
+  st.tempdir = read_tempdir(st.names, st.path);
+  st.gatenum = drell::count_gateways(st.names, st.path);
   for (unsigned n = 1; n <= st.gatenum; ++n) gateway_pass(st, static_cast<std::int16_t>(n));
 }
 

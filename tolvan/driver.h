@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,10 @@
 namespace tolvan {
 
 // The whole run after start-up, for the program started as `argv0`, with
-// `tmp_env` the value of TMP; `plain` turns every fast path off.  Stops with FatalError on a failure.  Only
-// one run works at a time: a run that finds another one at work says so
-// and touches nothing.
-void run(std::string_view argv0, std::optional<std::string> tmp_env, bool plain);
+// what main set in `st` (its resolver, TMP, DRELL_PLAIN).  Stops with
+// FatalError on a failure.  Only one run works at a time: a run that finds
+// another one at work says so and touches nothing.
+void run(RunState& st, std::string_view argv0);
 
 // One gateway pass: loads GATEWAY line `n` into `st.gateway`, heals the
 // packet files of its network directory (tolvan/packet_heal.h) and works
@@ -35,6 +34,6 @@ void gateway_pass(RunState& st, std::int16_t n);
 void data_file_pass(RunState& st, const std::string& data_name);
 
 // Deletes the leftover article files TMP*.$$$ in the temporary directory.
-void sweep(const std::string& tempdir);
+void sweep(dos::NameResolver& names, const std::string& tempdir);
 
 }  // namespace tolvan

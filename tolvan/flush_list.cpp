@@ -15,12 +15,8 @@ void FlushList::add(const std::string& name, std::unique_ptr<dos::WrittenFile> f
 }
 
 bool FlushList::holds(const dos::FileId& id, bool created) const {
-  if (last_ == nullptr || last_->first != id) {
-    auto it = files_.find(id);
-    if (it == files_.end()) return false;
-    last_ = &*it;
-  }
-  return !created || last_->second.file->created();
+  auto it = files_.find(id);
+  return it != files_.end() && (!created || it->second.file->created());
 }
 
 bool FlushList::flush_all(std::string& failed_name) {

@@ -16,11 +16,6 @@ namespace tolvan {
 
 class FlushList {
  public:
-  FlushList() = default;
-  // Not copied: last_ points into files_.
-  FlushList(const FlushList&) = delete;
-  FlushList& operator=(const FlushList&) = delete;
-
   // Notes a packet file that a packet was written to: `name` as built.
   // One descriptor is kept per file.
   void add(const std::string& name, std::unique_ptr<dos::WrittenFile> file);
@@ -39,11 +34,6 @@ class FlushList {
     std::unique_ptr<dos::WrittenFile> file;
   };
   std::map<dos::FileId, Entry> files_;
-  // The entry last added or found (entries of a map stay where they are
-  // until it is destroyed; a later add only replaces the value): a data
-  // file's packets go to one packet file after another, each asked about
-  // packet after packet.  nullptr: none.
-  mutable const std::map<dos::FileId, Entry>::value_type* last_ = nullptr;
 };
 
 }  // namespace tolvan

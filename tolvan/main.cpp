@@ -2,13 +2,14 @@
 // it posts the news batches in every configured gateway's UUCP spool
 // directory to the BBS as post packets, and deletes the batches it read.
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 #include "common/fatal.h"
 #include "common/program_info.h"
 #include "platform/console.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "tolvan/driver.h"
+#include "tolvan/run_state.h"
 
 namespace {
 
@@ -34,13 +35,19 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
   if (drell::answer_info_option(argc, argv, "tolvan", kHelp)) return 0;
   dos::start_up();
+  // The run's calls to the file system, and the resolver that names every
+  // file through them: DRELL_PLAIN (set and not empty) has it remember no
+  // directory, as every other speed-up of the run is off then too.
+  const char* plain = std::getenv("DRELL_PLAIN");
+  const bool plain_run = plain != nullptr && *plain != '\0';
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, !plain_run);
+  tolvan::RunState st(names);
+  st.plain = plain_run;
+  if (const char* tmp = std::getenv("TMP")) st.tmp_env = tmp;
   return drell::run_to_exit(
       [&] {
-        const char* tmp = std::getenv("TMP");
-        const char* plain = std::getenv("DRELL_PLAIN");  // set and not empty: every fast path off
-        tolvan::run(argc > 0 && argv[0] != nullptr ? argv[0] : "",
-                    tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt,
-                    plain != nullptr && *plain != '\0');
+        tolvan::run(st, argc > 0 && argv[0] != nullptr ? argv[0] : "");
         return 0;
       },
       1);

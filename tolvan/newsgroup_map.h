@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_name.h"
 #include "tolvan/newsgroup_map_memo.h"
 
 namespace tolvan {
@@ -27,11 +28,13 @@ constexpr std::size_t kSubtypeWidth = 7;
 // cannot be opened; the last two are reported on standard output.  A map
 // that fails to read stops the program (FatalError).  The map is read
 // afresh on every call; `memo` holds the run's searches of it.
-std::string find_subtype(const std::string& path, std::string_view newsgroup, MapMemo& memo);
+std::string find_subtype(dos::NameResolver& names, const std::string& path, std::string_view newsgroup,
+                         MapMemo& memo);
 
 // The same lookup read line by line all the way, with the same messages
 // and the same file operations: what find_subtype does wherever its search
 // of the bytes as read cannot decide, and what it is held to.
-std::string find_subtype_by_lines(const std::string& path, std::string_view newsgroup);
+std::string find_subtype_by_lines(dos::NameResolver& names, const std::string& path,
+                                  std::string_view newsgroup);
 
 }  // namespace tolvan

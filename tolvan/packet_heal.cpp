@@ -15,11 +15,11 @@ bool is_packet_file_name(std::string_view name) {
   return ascii::iequal(name.substr(name.size() - kEnd.size()), kEnd);
 }
 
-void heal_packet_files(const std::string& netdir, drell::PacketFileMemory& memory, dos::FileCalls& calls) {
-  dos::DirSearch files(netdir + "P*.NET", calls);
+void heal_packet_files(dos::NameResolver& names, const std::string& netdir, drell::PacketFileMemory& memory) {
+  dos::DirSearch files(names, netdir + "P*.NET");
   std::string name;
   while (files.next(name)) {
-    if (is_packet_file_name(name)) drell::heal_packet_file(netdir + name, memory, calls);
+    if (is_packet_file_name(name)) drell::heal_packet_file(names, netdir + name, memory);
   }
 }
 

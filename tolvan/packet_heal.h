@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/packet_file.h"
-#include "platform/file_calls.h"
+#include "platform/dos_name.h"
 
 namespace tolvan {
 
@@ -24,6 +24,6 @@ bool is_packet_file_name(std::string_view name);
 // over without a word.  What was checked goes into `memory`, so that an
 // append later in the run walks nothing again.  Stops the program
 // (FatalError) when a file cannot be read back or cut back.
-void heal_packet_files(const std::string& netdir, drell::PacketFileMemory& memory, dos::FileCalls& calls);
+void heal_packet_files(dos::NameResolver& names, const std::string& netdir, drell::PacketFileMemory& memory);
 
 }  // namespace tolvan

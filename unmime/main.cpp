@@ -13,6 +13,8 @@
 
 #include "common/directory_name.h"
 #include "common/program_info.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "readable/charset.h"
 #include "readable/charset_key.h"
 #include "readable/convert.h"
@@ -68,7 +70,10 @@ std::string search_path() {
 // The BBS's set, opened; false (said on standard error) where there is no
 // key or iconv does not know it: the message then goes on as it came.
 bool open_charset(const unmime::Options& o, const std::string& bbs_dir, readable::BbsCharset& bbs) {
-  const std::string name = o.charset ? *o.charset : readable::read_charset_key(bbs_dir);
+  // TAMB.INI is the one file named here: no directory is worth remembering.
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, false);
+  const std::string name = o.charset ? *o.charset : readable::read_charset_key(names, bbs_dir);
   if (name.empty()) return false;
   if (bbs.open(name)) return true;
   say("unknown character set \"" + name + "\" (" + (o.charset ? "--charset" : bbs_dir + "TAMB.INI") +

@@ -3,30 +3,24 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_name.h"
-
 namespace dos {
 
-int open_readable(std::string_view name) {
+int open_readable(NameResolver& names, std::string_view name) {
+  FileCalls& calls = names.calls();
   std::string host;
-  int fd =
-      on_resolved(name, host, [](const std::string& h) { return ::open(h.c_str(), O_RDONLY | O_CLOEXEC); });
+  int fd = names.on_resolved(
+      name, host, [&calls](const std::string& h) { return calls.open(h.c_str(), O_RDONLY | O_CLOEXEC, 0); });
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (calls.fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    calls.close(fd);
     return -1;
   }
   return fd;
-}
-
-bool write_all(int fd, const char* p, std::size_t left) {
-  return write_all(system_file_calls(), fd, p, left);
 }
 
 bool write_all(FileCalls& calls, int fd, const char* p, std::size_t left) {
@@ -40,23 +34,30 @@ bool write_all(FileCalls& calls, int fd, const char* p, std::size_t left) {
   return true;
 }
 
-bool flush_gathered(FileCalls& calls, int fd, std::string& buffer, bool& ok) {
-  if (ok && !buffer.empty()) ok = write_all(calls, fd, buffer.data(), buffer.size());
-  buffer.clear();
-  return ok;
+long read_all(FileCalls& calls, int fd, char* data, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = offset < 0 ? calls.read(fd, data + got, size - got)
+                                 : calls.pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(got);
 }
 
-int lock_file(int fd, int how) {
+int lock_file(FileCalls& calls, int fd, int how) {
   int rc;
   do {
-    rc = ::flock(fd, how);
+    rc = calls.flock(fd, how);
   } while (rc != 0 && errno == EINTR);
   return rc;
 }
 
-bool host_is_directory(const std::string& host) {
+bool host_is_directory(FileCalls& calls, const std::string& host) {
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return calls.stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace dos

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ class Ini : public testing::Test {
   // The logging flag after read_ini, from a start value.
   std::uint16_t logging_after(std::uint16_t start) {
     std::uint16_t logging = start;
-    drell::read_ini(path(), logging);
+    drell::read_ini(test_support::plain_names(), path(), logging);
     return logging;
   }
 
@@ -130,16 +131,16 @@ TEST_F(Ini, MissingFileStopsEachReaderWithItsMessage) {
   gateway_rec g;
   EXPECT_EQ(fatal_message([&] { logging_after(0); }), "Could not open " + name + "!\n");
   const std::string exiting = "Could not open " + name + ", exiting.\n";
-  EXPECT_EQ(fatal_message([&] { drell::get_gateway(path(), "x", g); }), exiting);
-  EXPECT_EQ(fatal_message([&] { drell::count_gateways(path()); }), exiting);
-  EXPECT_EQ(fatal_message([&] { drell::get_gate(path(), 1, g); }), exiting);
+  EXPECT_EQ(fatal_message([&] { drell::get_gateway(test_support::plain_names(), path(), "x", g); }), exiting);
+  EXPECT_EQ(fatal_message([&] { drell::count_gateways(test_support::plain_names(), path()); }), exiting);
+  EXPECT_EQ(fatal_message([&] { drell::get_gate(test_support::plain_names(), path(), 1, g); }), exiting);
 }
 
 TEST_F(Ini, FoundByItsNameInAnyLetterCase) {
   TempDir dir;
   write_file(dir / "tamb.ini", "[DRELL]\nLOGFILE Y\n");
   std::uint16_t logging = 0;
-  drell::read_ini(dir.path(), logging);
+  drell::read_ini(test_support::plain_names(), dir.path(), logging);
   EXPECT_EQ(logging, 1);
 }
 
@@ -192,7 +193,7 @@ class GetGateway : public Ini {
   }
   gateway_rec lookup(std::string_view known) {
     gateway_rec g{"prev", "PREV\\", "PREV\\", "9", "9"};
-    drell::get_gateway(path(), known, g);
+    drell::get_gateway(test_support::plain_names(), path(), known, g);
     return g;
   }
 };
@@ -258,10 +259,10 @@ TEST_F(GetGateway, ReadsLinesOfAtMost126Characters) {
 
 class Gates : public Ini {
  protected:
-  std::uint16_t count() { return drell::count_gateways(path()); }
+  std::uint16_t count() { return drell::count_gateways(test_support::plain_names(), path()); }
   gateway_rec gate(std::int16_t i) {
     gateway_rec g{"prev", "", "", "", ""};
-    drell::get_gate(path(), i, g);
+    drell::get_gate(test_support::plain_names(), path(), i, g);
     return g;
   }
 };

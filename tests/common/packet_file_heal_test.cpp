@@ -46,9 +46,9 @@ bool read_every_header(const test_support::FailingCalls& calls, std::size_t coun
 
 // Opens `name` the way both programs do; what was printed goes to `out`.
 std::unique_ptr<dos::AppendFile> open_printing(const std::string& name, drell::PacketFileMemory& memory,
-                                               dos::FileCalls& calls, std::string& out) {
+                                               dos::NameResolver& names, std::string& out) {
   std::unique_ptr<dos::AppendFile> file;
-  out = test_support::printed([&] { file = drell::open_packet_file(name, memory, calls); });
+  out = test_support::printed([&] { file = drell::open_packet_file(names, name, memory); });
   return file;
 }
 
@@ -58,7 +58,7 @@ TEST(OpenPacketFile, CutsATornPacketAwayAndSaysSo) {
   write_file(dir / "net/P1.NET", run + kPost.substr(0, 30));
   drell::PacketFileMemory memory;
   std::string out;
-  auto file = open_printing(dir / "NET/P1.NET", memory, dos::system_file_calls(), out);
+  auto file = open_printing(dir / "NET/P1.NET", memory, test_support::plain_names(), out);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + dir.path() + "NET/P1.NET.\n");
   EXPECT_EQ(file->size(), static_cast<std::int64_t>(run.size()));
@@ -74,7 +74,7 @@ TEST(OpenPacketFile, ForeignBytesAndStubsAreLeftAlone) {
     write_file(dir / "P1.NET", bytes);
     drell::PacketFileMemory memory;
     std::string out;
-    auto file = open_printing(dir / "P1.NET", memory, dos::system_file_calls(), out);
+    auto file = open_printing(dir / "P1.NET", memory, test_support::plain_names(), out);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(out, "");
     EXPECT_EQ(file->size(), static_cast<std::int64_t>(bytes.size()));
@@ -89,7 +89,7 @@ TEST(OpenPacketFile, AShortTailBehindAPacketIsCutAway) {
     write_file(dir / "P1.NET", many_posts(2) + kPost.substr(0, n));
     drell::PacketFileMemory memory;
     std::string out;
-    auto file = open_printing(dir / "P1.NET", memory, dos::system_file_calls(), out);
+    auto file = open_printing(dir / "P1.NET", memory, test_support::plain_names(), out);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(out, "Cut back a partial packet at the end of " + dir.path() + "P1.NET.\n") << n;
     EXPECT_TRUE(file->commit(false));
@@ -106,7 +106,7 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
   drell::PacketFileMemory memory;
   std::string out, message;
   try {
-    open_printing(dir / "P1.NET", memory, calls, out);
+    open_printing(dir / "P1.NET", memory, calls.names, out);
   } catch (const drell::FatalError& e) {
     message = e.message;
   }
@@ -118,7 +118,7 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
   calls.fail_pread = true;
   message.clear();
   try {
-    open_printing(dir / "P1.NET", memory, calls, out);
+    open_printing(dir / "P1.NET", memory, calls.names, out);
   } catch (const drell::FatalError& e) {
     message = e.message;
   }
@@ -129,43 +129,18 @@ TEST(OpenPacketFile, ACutThatFailsStopsWithoutAppending) {
 // Another program, heedless of the lock, cuts the file short at the first
 // read of the walk, or once the file has been mapped for the walk (then
 // the walk meets the new end as a fault, or as zero bytes up to the end of
-// its page); `map` false: the file cannot be mapped.
-class CuttingCalls : public dos::FileCalls {
- public:
-  explicit CuttingCalls(off_t to, bool map = true) : to_(to), map_(map) {}
-  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
-    if (!map_) cut(fd);
-    return FileCalls::pread(fd, data, size, offset);
-  }
-  void* map_read(int fd, std::size_t size, off_t offset) override {
-    if (!map_) return nullptr;
-    void* at = FileCalls::map_read(fd, size, offset);
-    cut(fd);
-    return at;
-  }
-
- private:
-  void cut(int fd) {
-    if (!cut_) {
-      cut_ = true;
-      EXPECT_EQ(::ftruncate(fd, to_), 0);
-    }
-  }
-  off_t to_;
-  bool map_;
-  bool cut_ = false;
-};
-
+// its page), or the file cannot be mapped and is read.
 TEST(OpenPacketFile, AFileCutShortDuringTheWalkCannotBeRead) {
   TempDir dir;
   const std::string name = dir / "P1.NET";
   for (off_t to : {0, 1000, 40000}) {
     write_file(name, many_posts(300));
-    CuttingCalls calls(to);
+    test_support::FailingCalls calls;
+    calls.cut_to = to;
     drell::PacketFileMemory memory;
     std::string out, message;
     try {
-      open_printing(name, memory, calls, out);
+      open_printing(name, memory, calls.names, out);
     } catch (const drell::FatalError& e) {
       message = e.message;
     }
@@ -200,7 +175,7 @@ TEST(OpenPacketFile, AFileCutShortOnceMappedStopsAsOnAShortRead) {
       if (c.from_packet > 0) {
         // A run that appended a packet to a file of c.from_packet packets.
         write_file(name, many_posts(static_cast<int>(c.from_packet) - 1));
-        auto file = drell::open_packet_file(name, memory);
+        auto file = drell::open_packet_file(test_support::plain_names(), name, memory);
         ASSERT_NE(file, nullptr) << what;
         const std::int64_t at = file->size();
         ASSERT_TRUE(file->write(kPost));
@@ -208,11 +183,13 @@ TEST(OpenPacketFile, AFileCutShortOnceMappedStopsAsOnAShortRead) {
         memory.appended(*file, at, drell::decode_header(kPost.data()));
       }
       write_file(name, whole);
-      CuttingCalls calls(c.to, map);
+      test_support::FailingCalls calls;
+      calls.cut_to = c.to;
+      calls.fail_map = !map;
       std::string out, message;
       const int status = drell::run_to_exit(
           [&] {
-            out = test_support::printed([&] { drell::open_packet_file(name, memory, calls); });
+            out = test_support::printed([&] { drell::open_packet_file(calls.names, name, memory); });
             return 0;
           },
           75, [&](const std::string& m) { message = m; });
@@ -236,7 +213,7 @@ TEST(OpenPacketFile, AFileThatCannotBeMappedIsRead) {
     calls.fail_map = !can_map;
     drell::PacketFileMemory memory;
     std::string out;
-    auto file = open_printing(name, memory, calls, out);
+    auto file = open_printing(name, memory, calls.names, out);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
     EXPECT_EQ(file->size(), static_cast<std::int64_t>(50 * kPost.size()));
@@ -256,7 +233,7 @@ TEST(OpenPacketFile, ALongFileIsWalkedWhole) {
   test_support::FailingCalls calls;
   drell::PacketFileMemory memory;
   std::string out;
-  auto file = open_printing(name, memory, calls, out);
+  auto file = open_printing(name, memory, calls.names, out);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(calls.map_ranges.size(), 1u);
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
@@ -272,7 +249,7 @@ TEST(OpenPacketFile, OnlyWhatIsStillToBeCheckedIsMapped) {
   write_file(name, many_posts(100));
   drell::PacketFileMemory memory;
   test_support::FailingCalls calls;
-  auto file = drell::open_packet_file(name, memory, calls);
+  auto file = drell::open_packet_file(calls.names, name, memory);
   ASSERT_NE(file, nullptr);
   const std::int64_t at = file->size();
   ASSERT_TRUE(file->write(kPost));
@@ -280,7 +257,7 @@ TEST(OpenPacketFile, OnlyWhatIsStillToBeCheckedIsMapped) {
   memory.appended(*file, at, drell::decode_header(kPost.data()));
   write_file(name, read_file(name) + many_posts(3));
   calls.map_ranges.clear();
-  file = drell::open_packet_file(name, memory, calls);
+  file = drell::open_packet_file(calls.names, name, memory);
   ASSERT_NE(file, nullptr);
   const off_t from = static_cast<off_t>(101 * kPost.size());
   const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
@@ -299,13 +276,13 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   test_support::FailingCalls calls;
   drell::PacketFileMemory memory;
   std::string out;
-  auto file = open_printing(name, memory, calls, out);
+  auto file = open_printing(name, memory, calls.names, out);
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(read_every_header(calls, 300, kPost.size()));  // the first look walks every header
   EXPECT_TRUE(file->commit(false));
 
   // Our own packet, then another writer's packet and its torn successor.
-  file = open_printing(name, memory, calls, out);
+  file = open_printing(name, memory, calls.names, out);
   const std::int64_t at = file->size();
   ASSERT_TRUE(file->write(kPost));
   ASSERT_TRUE(file->commit(false));
@@ -314,7 +291,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   write_file(name, read_file(name) + kPost + kPost.substr(0, 60));
 
   calls.preads = 0;
-  file = open_printing(name, memory, calls, out);
+  file = open_printing(name, memory, calls.names, out);
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
   EXPECT_LE(calls.preads, 4);  // our last header, the other writer's, the torn one
   EXPECT_EQ(file->size(), static_cast<std::int64_t>(302 * kPost.size()));
@@ -322,7 +299,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
 
   // Nothing new: one read, to see that the last packet is still there.
   calls.preads = 0;
-  file = open_printing(name, memory, calls, out);
+  file = open_printing(name, memory, calls.names, out);
   EXPECT_EQ(calls.preads, 1);
   EXPECT_TRUE(file->commit(false));
 
@@ -330,7 +307,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   memory.forget(*file);
   calls.pread_ranges.clear();
   out.clear();
-  file = open_printing(name, memory, calls, out);
+  file = open_printing(name, memory, calls.names, out);
   EXPECT_TRUE(read_every_header(calls, 302, kPost.size()));
   EXPECT_EQ(out, "");
   EXPECT_TRUE(file->commit(false));
@@ -343,7 +320,7 @@ TEST(OpenPacketFile, ARunLooksOnlyAtWhatOthersAddedSinceItsLastLook) {
   for (int i = 0; i < 400; ++i) refill += other;
   write_file(name, refill + kPost.substr(0, 50));
   calls.pread_ranges.clear();
-  file = open_printing(name, memory, calls, out);
+  file = open_printing(name, memory, calls.names, out);
   EXPECT_TRUE(read_every_header(calls, 400, other.size()));
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
   EXPECT_EQ(file->size(), static_cast<std::int64_t>(refill.size()));
@@ -365,7 +342,7 @@ TEST(OpenPacketFile, FilesWrittenToInTurnAreEachRememberedApart) {
   for (int turn = 0; turn < 6; ++turn) {
     const std::string& name = names[turn % 2];
     calls.preads = 0;
-    auto file = open_printing(name, memory, calls, out);
+    auto file = open_printing(name, memory, calls.names, out);
     ASSERT_NE(file, nullptr);
     if (turn >= 2) {
       EXPECT_EQ(calls.preads, 1) << turn;  // only its last header, read back
@@ -374,32 +351,32 @@ TEST(OpenPacketFile, FilesWrittenToInTurnAreEachRememberedApart) {
     EXPECT_EQ(at, static_cast<std::int64_t>((20 + turn / 2) * kPost.size())) << turn;
     ASSERT_TRUE(file->write(kPost));
     ASSERT_TRUE(file->commit(false));
-    memory.appended(*file, at, kPost.data());
+    memory.appended(*file, at, drell::decode_header(kPost.data()));
   }
 
   // Another writer tears the end of the file not written to last.
   write_file(names[0], read_file(names[0]) + kPost.substr(0, 30));
-  auto file = open_printing(names[0], memory, calls, out);
+  auto file = open_printing(names[0], memory, calls.names, out);
   EXPECT_EQ(out, "Cut back a partial packet at the end of " + names[0] + ".\n");
   EXPECT_EQ(file->size(), static_cast<std::int64_t>(23 * kPost.size()));
   ASSERT_TRUE(file->commit(false));
 
   // The file written to last is forgotten; the other is still known.
-  file = open_printing(names[1], memory, calls, out);
+  file = open_printing(names[1], memory, calls.names, out);
   const std::int64_t at = file->size();
   ASSERT_TRUE(file->write(kPost));
   ASSERT_TRUE(file->commit(false));
-  memory.appended(*file, at, kPost.data());
-  file = open_printing(names[1], memory, calls, out);
+  memory.appended(*file, at, drell::decode_header(kPost.data()));
+  file = open_printing(names[1], memory, calls.names, out);
   memory.forget(*file);
   ASSERT_TRUE(file->commit(false));
   calls.preads = 0;
-  file = open_printing(names[0], memory, calls, out);
+  file = open_printing(names[0], memory, calls.names, out);
   EXPECT_EQ(calls.preads, 1);
   ASSERT_TRUE(file->commit(false));
   calls.pread_ranges.clear();
   calls.map_ranges.clear();
-  file = open_printing(names[1], memory, calls, out);
+  file = open_printing(names[1], memory, calls.names, out);
   EXPECT_TRUE(read_every_header(calls, 24, kPost.size()));
   ASSERT_TRUE(file->commit(false));
 }

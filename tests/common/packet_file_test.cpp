@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/packet_reader.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 
@@ -18,7 +19,7 @@ using test_support::write_file;
 
 // A staged body: an anonymous file holding the bytes, positioned at its start.
 std::unique_ptr<dos::BinaryFile> staged(const std::string& body) {
-  auto f = dos::BinaryFile::anonymous();
+  auto f = dos::BinaryFile::anonymous(test_support::plain_names().calls());
   EXPECT_NE(f, nullptr);
   EXPECT_TRUE(f->write(body));
   EXPECT_TRUE(f->rewind());
@@ -48,7 +49,7 @@ TEST(AppendPacket, AppendsHeaderTextsAndTheBodyInBlocks) {
   } cases[] = {{1}, {7}, {body.size()}, {body.size() + 1}, {0}};
   std::string expect = before;
   for (const auto& c : cases) {
-    auto file = dos::AppendFile::open(dir / "P28.NET");
+    auto file = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
     ASSERT_NE(file, nullptr);
     auto in = staged(body);
     drell::tambheader h = header_for(texts, body.size());
@@ -63,7 +64,7 @@ TEST(AppendPacket, AppendsHeaderTextsAndTheBodyInBlocks) {
 TEST(AppendPacket, EmptyBodyCreatesTheFileWithThePacketAtByteZero) {
   TempDir dir;
   std::string texts = drell::payload_texts(drell::kPostNamed, "GEN", "", "", "");
-  auto file = dos::AppendFile::open(dir / "P1.NET");
+  auto file = dos::AppendFile::open(test_support::plain_names(), dir / "P1.NET");
   ASSERT_NE(file, nullptr);
   auto in = staged("");
   drell::tambheader h = header_for(texts, 0);
@@ -89,7 +90,7 @@ TEST(AppendPacket, ABodyThatCannotBeReadWholeLeavesNothingOfThePacket) {
     std::int64_t claimed;  // the size the caller believes the body has
   } cases[] = {{"one byte short", 30001}, {"far short", 90000}};
   for (const auto& c : cases) {
-    auto file = dos::AppendFile::open(dir / "P28.NET");
+    auto file = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
     ASSERT_NE(file, nullptr);
     auto in = staged(body);
     drell::tambheader h = header_for(texts, static_cast<std::size_t>(c.claimed));
@@ -102,7 +103,7 @@ TEST(AppendPacket, AFailedWriteIsReported) {
   if (!test_support::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   ASSERT_EQ(::symlink("/dev/full", (dir / "P28.NET").c_str()), 0);
-  auto file = dos::AppendFile::open(dir / "P28.NET");
+  auto file = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
   ASSERT_NE(file, nullptr);
   std::string texts = drell::payload_texts(drell::kMailByNumber, "", "S", "F", "D");
   auto in = staged("x\r\n");

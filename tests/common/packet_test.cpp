@@ -129,10 +129,9 @@ TEST(PayloadTexts, LayoutOfEachMainType) {
   EXPECT_EQ(drell::payload_texts(drell::kMailByName, "", "", "", ""), std::string("\0\0\r\n\r\n", 6));
 }
 
-// The texts built in place equal the parts joined one by one, for every
-// main type and many random parts (empty, holding NULs and line ends),
-// appended after whatever the text held before.
-TEST(PayloadTexts, BuiltInPlaceEqualsThePartsJoined) {
+// The texts equal the parts joined one by one, for every main type and
+// many random parts (empty, holding NULs and line ends).
+TEST(PayloadTexts, EqualThePartsJoined) {
   std::mt19937 rng(20261222);
   auto part = [&rng] {
     std::string s(rng() % 24, ' ');
@@ -141,37 +140,13 @@ TEST(PayloadTexts, BuiltInPlaceEqualsThePartsJoined) {
   };
   const std::uint16_t types[] = {drell::kMailByNumber, drell::kPostNumbered, drell::kMailByName,
                                  drell::kPostNamed, 0};
-  std::string out;
   for (int i = 0; i < 5000; ++i) {
     const std::uint16_t type = types[rng() % 5];
-    const std::string before = part(), addressing = part(), subject = part(), sender = part(), date = part();
-    std::string joined = before;
+    const std::string addressing = part(), subject = part(), sender = part(), date = part();
+    std::string joined;
     if (drell::has_addressing_text(type)) joined += addressing + std::string(1, '\0');
     joined += subject + std::string(1, '\0') + sender + "\r\n" + date + "\r\n";
-    out = before;
-    drell::append_payload_texts(out, type, addressing, subject, sender, date);
-    ASSERT_EQ(out, joined) << i;
-    drell::assign_payload_texts(out, type, addressing, subject, sender, date);
-    ASSERT_EQ(out, joined.substr(before.size())) << i;
-  }
-}
-
-TEST(EncodeHeader, IntoABufferGivesTheSameBytes) {
-  std::mt19937 rng(7);
-  for (int i = 0; i < 1000; ++i) {
-    tambheader h;
-    h.tosys = static_cast<std::uint16_t>(rng());
-    h.main_type = static_cast<std::uint16_t>(rng());
-    h.daten = static_cast<std::uint32_t>(rng());
-    h.length = static_cast<std::uint32_t>(rng());
-    h.method = static_cast<std::uint16_t>(rng());
-    char b[drell::kHeaderSize + 2] = {'x', 0};
-    b[drell::kHeaderSize + 1] = 'y';
-    drell::encode_header_into(b + 1, h);
-    const auto whole = drell::encode_header(h);
-    ASSERT_EQ(std::string(b + 1, drell::kHeaderSize), std::string(whole.data(), whole.size()));
-    ASSERT_EQ(b[0], 'x');
-    ASSERT_EQ(b[drell::kHeaderSize + 1], 'y');
+    ASSERT_EQ(drell::payload_texts(type, addressing, subject, sender, date), joined) << i;
   }
 }
 
@@ -258,27 +233,6 @@ TEST(SplitPayload, APayloadThatDoesNotFollowItsLayoutIsMarked) {
     p.header.main_type = c.main_type;
     drell::split_payload(c.payload, p);
     EXPECT_EQ(p.well_formed, c.well_formed) << c.main_type << ' ' << c.payload;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Texts written into an area of their own size fill it exactly, as the
-// size says, and equal the texts built into a string.
-TEST(PayloadTexts, PutInPlaceFillsExactlyTheirSize) {
-  std::mt19937 rng(99);
-  auto part = [&rng] { return std::string(rng() % 40, static_cast<char>('a' + rng() % 26)); };
-  for (int i = 0; i < 2000; ++i) {
-    const std::uint16_t type = static_cast<std::uint16_t>(rng() % 30);
-    const std::string addressing = part(), subject = part(), sender = part(), date = part();
-    const std::size_t size = drell::payload_texts_size(type, addressing, subject, sender, date);
-    std::string area(size + 1, '#');
-    char* end = drell::put_payload_texts(area.data(), type, addressing, subject, sender, date);
-    ASSERT_EQ(end, area.data() + size);
-    ASSERT_EQ(area.back(), '#');
-    ASSERT_EQ(area.substr(0, size), drell::payload_texts(type, addressing, subject, sender, date));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "newsdrop/drop.h"
 #include "newsdrop/spool_name.h"
 #include "tests/newsdrop/packed.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -105,7 +106,7 @@ class SpoolSeam : public ::testing::Test {
     settings.min_free_text = text;
     MemorySource in(input);
     try {
-      path = newsdrop::drop_batch(in, spool, settings);
+      path = newsdrop::drop_batch(test_support::plain_names(), in, spool, settings);
     } catch (const drell::FatalError& e) {
       return e.message;
     }
@@ -156,7 +157,7 @@ TEST_F(SpoolSeam, AScratchFileWithANameIsGoneAtTheEnd) {
   newsdrop::DropSettings settings;
   settings.calls = &named;
   MemorySource in("From: a\n\nbody\n");
-  path = newsdrop::drop_batch(in, spool, settings);
+  path = newsdrop::drop_batch(test_support::plain_names(), in, spool, settings);
   EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
   EXPECT_EQ(list_dir(spool).size(), 1u) << ::testing::PrintToString(list_dir(spool));
 }

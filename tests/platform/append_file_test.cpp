@@ -36,7 +36,7 @@ TEST(AppendFile, CreatesAMissingFileAndAppendsToAnExistingOne) {
   TempDir dir;
   make_dirs(dir / "net");
   {
-    auto f = dos::AppendFile::open(dir / "NET/P28.NET");
+    auto f = dos::AppendFile::open(test_support::plain_names(), dir / "NET/P28.NET");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->created());
     EXPECT_EQ(f->host_path(), dir / "net/P28.NET");
@@ -45,7 +45,7 @@ TEST(AppendFile, CreatesAMissingFileAndAppendsToAnExistingOne) {
     EXPECT_TRUE(f->commit(true));
   }
   {
-    auto f = dos::AppendFile::open(dir / "NET\\p28.net");
+    auto f = dos::AppendFile::open(test_support::plain_names(), dir / "NET\\p28.net");
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->created());
     EXPECT_EQ(f->host_path(), dir / "net/P28.NET");
@@ -59,12 +59,12 @@ TEST(AppendFile, CreatesAMissingFileAndAppendsToAnExistingOne) {
 TEST(AppendFile, HoldsAnExclusiveLockUntilClosed) {
   TempDir dir;
   write_file(dir / "P.NET", "");
-  auto f = dos::AppendFile::open(dir / "P.NET");
+  auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P.NET");
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(lock_is_free(dir / "P.NET"));
   EXPECT_TRUE(f->commit(false));
   EXPECT_TRUE(lock_is_free(dir / "P.NET"));
-  f = dos::AppendFile::open(dir / "P.NET");
+  f = dos::AppendFile::open(test_support::plain_names(), dir / "P.NET");
   ASSERT_NE(f, nullptr);
   f->abandon();
   EXPECT_TRUE(lock_is_free(dir / "P.NET"));
@@ -75,7 +75,7 @@ TEST(AppendFile, AbandonAndDestructionCutBackToTheSizeAtTheOpen) {
   const std::string big(20000, 'b');  // more than is buffered: reaches the file
   write_file(dir / "P.NET", "keep");
   {
-    auto f = dos::AppendFile::open(dir / "P.NET");
+    auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P.NET");
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->write(big));
     EXPECT_GT(f->size(), 4);
@@ -83,7 +83,7 @@ TEST(AppendFile, AbandonAndDestructionCutBackToTheSizeAtTheOpen) {
   }
   EXPECT_EQ(read_file(dir / "P.NET"), "keep");
   {
-    auto f = dos::AppendFile::open(dir / "P.NET");
+    auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P.NET");
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->write(big));
     ASSERT_TRUE(f->write("small"));
@@ -118,7 +118,7 @@ TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
   };
   for (const CutCase& c : cases) {
     write_file(name, at_open);
-    auto f = dos::AppendFile::open(name);
+    auto f = dos::AppendFile::open(test_support::plain_names(), name);
     ASSERT_NE(f, nullptr) << c.what;
     if (c.drop) {
       ASSERT_TRUE(f->begin_record()) << c.what;
@@ -145,14 +145,14 @@ TEST(AppendFile, AFileCutShortMeanwhileIsNotGrownBack) {
 TEST(AppendFile, CannotOpenADirectoryOrInAMissingDirectory) {
   TempDir dir;
   make_dirs(dir / "net");
-  EXPECT_EQ(dos::AppendFile::open(dir / "NET"), nullptr);
-  EXPECT_EQ(dos::AppendFile::open(dir / "NOPE/P28.NET"), nullptr);
+  EXPECT_EQ(dos::AppendFile::open(test_support::plain_names(), dir / "NET"), nullptr);
+  EXPECT_EQ(dos::AppendFile::open(test_support::plain_names(), dir / "NOPE/P28.NET"), nullptr);
 }
 
 TEST(AppendFile, LinkToAMissingFileCreatesItsTarget) {
   TempDir dir;
   ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "P28.NET").c_str()), 0);
-  auto f = dos::AppendFile::open(dir / "P28.NET");
+  auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->created());
   EXPECT_TRUE(f->write("x"));
@@ -160,18 +160,18 @@ TEST(AppendFile, LinkToAMissingFileCreatesItsTarget) {
   EXPECT_EQ(read_file(dir / "target"), "x");
   // A link into a missing directory cannot be created.
   ASSERT_EQ(::symlink((dir / "nodir/t").c_str(), (dir / "P1.NET").c_str()), 0);
-  EXPECT_EQ(dos::AppendFile::open(dir / "P1.NET"), nullptr);
+  EXPECT_EQ(dos::AppendFile::open(test_support::plain_names(), dir / "P1.NET"), nullptr);
 }
 
 TEST(AppendFile, FailingWritesOnAFullDeviceAreReported) {
   if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   ASSERT_EQ(::symlink("/dev/full", (dir / "P28.NET").c_str()), 0);
-  auto f = dos::AppendFile::open(dir / "P28.NET");
+  auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->write("small"));  // only buffered yet
   EXPECT_FALSE(f->commit(false));
-  f = dos::AppendFile::open(dir / "P28.NET");
+  f = dos::AppendFile::open(test_support::plain_names(), dir / "P28.NET");
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->write(std::string(20000, 'x')));
   EXPECT_FALSE(f->write("more"));
@@ -189,7 +189,7 @@ int append_under_limit(const std::string& name, std::size_t record, rlim_t limit
     struct rlimit rl;
     rl.rlim_cur = rl.rlim_max = limit;
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(100);
-    auto f = dos::AppendFile::open(name);
+    auto f = dos::AppendFile::open(test_support::plain_names(), name);
     if (!f) ::_exit(4);
     int status = 0;
     if (!f->write(std::string(record, 'r'))) status |= 2;
@@ -215,7 +215,7 @@ TEST(AppendFile, ShortWriteCutsTheFileBackAndFails) {
 TEST(AppendFile, ReadsBackAndCutsBackBeforeWriting) {
   TempDir dir;
   write_file(dir / "P.NET", "0123456789");
-  auto f = dos::AppendFile::open(dir / "P.NET");
+  auto f = dos::AppendFile::open(test_support::plain_names(), dir / "P.NET");
   ASSERT_NE(f, nullptr);
   char buf[4];
   ASSERT_TRUE(f->read_at(3, buf, 4));
@@ -251,7 +251,7 @@ TEST(AppendFile, WhatIsReportedMatchesWhatIsLeft) {
     TempDir dir;
     write_file(dir / "P.NET", before);
     test_support::FailingCalls calls;
-    auto f = dos::AppendFile::open(dir / "P.NET", calls);
+    auto f = dos::AppendFile::open(calls.names, dir / "P.NET");
     ASSERT_NE(f, nullptr);
     calls.*c.fault = true;
     EXPECT_TRUE(f->write(record));  // only buffered yet
@@ -265,14 +265,14 @@ TEST(AppendFile, FailedCutBackIsReported) {
   TempDir dir;
   write_file(dir / "P.NET", "keep");
   test_support::FailingCalls calls;
-  auto f = dos::AppendFile::open(dir / "P.NET", calls);
+  auto f = dos::AppendFile::open(calls.names, dir / "P.NET");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->write(std::string(20000, 'x')));  // reaches the file
   calls.fail_ftruncate = true;
   EXPECT_FALSE(f->abandon());
   EXPECT_EQ(read_file(dir / "P.NET").size(), 4u + 20000u);  // the part stays
 
-  f = dos::AppendFile::open(dir / "P.NET", calls);
+  f = dos::AppendFile::open(calls.names, dir / "P.NET");
   ASSERT_NE(f, nullptr);
   EXPECT_FALSE(f->cut_back(4));
   EXPECT_EQ(f->size(), 4 + 20000);
@@ -283,7 +283,7 @@ TEST(AppendFile, FailedCutBackIsReported) {
 TEST(AppendFile, UnsyncedCommitUnlocksAndFlushesThroughItsDescriptorLater) {
   TempDir dir;
   test_support::FailingCalls calls;
-  auto f = dos::AppendFile::open(dir / "P1.NET", calls);
+  auto f = dos::AppendFile::open(calls.names, dir / "P1.NET");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->write("packet"));
   auto written = f->commit_unsynced();
@@ -303,7 +303,7 @@ TEST(AppendFile, UnsyncedCommitThatCannotWriteCutsBack) {
   TempDir dir;
   write_file(dir / "P1.NET", "keep");
   test_support::FailingCalls calls;
-  auto f = dos::AppendFile::open(dir / "P1.NET", calls);
+  auto f = dos::AppendFile::open(calls.names, dir / "P1.NET");
   ASSERT_NE(f, nullptr);
   ASSERT_TRUE(f->write("packet"));
   calls.fail_write = true;
@@ -316,7 +316,7 @@ TEST(AppendFile, FileThatMayNotBeReadIsStillAppendedTo) {
   TempDir dir;
   write_file(dir / "DRELL.LOG", "line\r\n");
   ASSERT_EQ(::chmod((dir / "DRELL.LOG").c_str(), 0200), 0);
-  auto f = dos::AppendFile::open(dir / "DRELL.LOG");
+  auto f = dos::AppendFile::open(test_support::plain_names(), dir / "DRELL.LOG");
   ASSERT_NE(f, nullptr);
   char c;
   EXPECT_FALSE(f->read_at(0, &c, 1));
@@ -340,7 +340,7 @@ TEST(AppendFile, FilesOpenAtOnceKeepTheirOwnStateWhateverOrderTheyCloseIn) {
   for (int round = 0; round < 6; ++round) {
     std::unique_ptr<dos::AppendFile> open[3];
     for (int i = 0; i < 3; ++i) {
-      open[i] = dos::AppendFile::open(dir / names[i]);
+      open[i] = dos::AppendFile::open(test_support::plain_names(), dir / names[i]);
       ASSERT_NE(open[i], nullptr);
       EXPECT_FALSE(lock_is_free(open[i]->host_path()));
       EXPECT_TRUE(open[i]->write(std::to_string(round) + names[i] + ";"));
@@ -358,129 +358,6 @@ TEST(AppendFile, FilesOpenAtOnceKeepTheirOwnStateWhateverOrderTheyCloseIn) {
     host.replace(0, 3, "net");
     EXPECT_EQ(read_file(dir / host), expected);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// The disk's calls as they come, with the size of every write.
-class RecordingCalls : public test_support::FailingCalls {
- public:
-  std::vector<std::string> calls;
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    calls.push_back("write " + std::to_string(size));
-    return FailingCalls::write(fd, data, size);
-  }
-  int close(int fd) override {
-    calls.push_back("close");
-    return FailingCalls::close(fd);
-  }
-  int ftruncate(int fd, off_t size) override {
-    calls.push_back("ftruncate " + std::to_string(size));
-    return FailingCalls::ftruncate(fd, size);
-  }
-};
-
-// A record's last bytes written straight from the caller's memory make the
-// same calls and leave the same bytes as the same bytes buffered and then
-// committed, whatever came before them in the record and whatever their
-// size, and a failed write leaves the file as it was.
-TEST(AppendFile, LastBytesWrittenInPlaceAsWhenBuffered) {
-  struct Case {
-    std::size_t before, last;  // bytes written before, and last
-    bool fail;
-  };
-  const Case cases[] = {{0, 0, false},     {0, 1, false},     {0, 1000, false}, {0, 8191, false},
-                        {0, 8192, false},  {0, 40000, false}, {10, 100, false}, {5000, 5000, false},
-                        {9000, 10, false}, {0, 1000, true},   {0, 9000, true},  {10, 100, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.last) + (c.fail ? " failing" : ""));
-    TempDir dir;
-    std::string outcome[2], bytes[2];
-    std::vector<std::string> made[2];
-    for (int in_place = 0; in_place < 2; ++in_place) {
-      const std::string name = dir / (in_place ? "B.NET" : "A.NET");
-      write_file(name, "old");
-      RecordingCalls calls;
-      auto file = dos::AppendFile::open(name, calls);
-      ASSERT_NE(file, nullptr);
-      calls.fail_write = c.fail;
-      bool ok = file->write(std::string(c.before, 'b'));
-      const std::string last(c.last, 'l');
-      ok = (in_place ? file->write_last(last) : file->write(last)) && ok;
-      ok = ok ? file->commit(false) : !file->abandon();
-      outcome[in_place] = ok ? "committed" : "failed";
-      made[in_place] = calls.calls;
-      bytes[in_place] = read_file(name);
-    }
-    EXPECT_EQ(outcome[1], outcome[0]);
-    EXPECT_EQ(made[1], made[0]);
-    EXPECT_EQ(bytes[1], bytes[0]);
-    EXPECT_EQ(bytes[0], c.fail ? "old" : "old" + std::string(c.before, 'b') + std::string(c.last, 'l'));
-  }
-}
-
-// Files opened one after another into one AppendFile (the last one
-// committed, abandoned, handed over or failed to open) are opened as fresh
-// ones are: the same outcome, host path, size, creation and identity, the
-// same calls and the same bytes left; one still open is closed first, so
-// that its own lock never stands in the way.
-TEST(AppendFile, OpenedAgainInPlaceAsAFreshOpen) {
-  struct Step {
-    const char* name;
-    const char* last;  // "commit", "abandon", "unsynced", "fail", "open"
-  };
-  const Step steps[] = {{"NET/P1.NET", "commit"},   {"NET/P1.NET", "commit"},   {"net/p2.net", "abandon"},
-                        {"NET/P2.NET", "unsynced"}, {"NET/MISSING/P3.NET", ""}, {"NET", ""},
-                        {"NET/P1.NET", "fail"},     {"NET/P1.NET", "open"},     {"NET/P1.NET", "commit"},
-                        {"NET/P4.NET", "commit"}};
-  TempDir fresh_dir, reused_dir;
-  std::vector<std::string> seen[2];
-  for (int reused = 0; reused < 2; ++reused) {
-    const TempDir& dir = reused ? reused_dir : fresh_dir;
-    make_dirs(dir / "net");
-    write_file(dir / "net/P1.NET", "old");
-    RecordingCalls calls;
-    std::unique_ptr<dos::AppendFile> held;
-    std::vector<std::unique_ptr<dos::WrittenFile>> written;
-    for (const Step& step : steps) {
-      SCOPED_TRACE(std::string(step.name) + " " + step.last);
-      std::unique_ptr<dos::AppendFile> fresh;
-      const bool opened = reused ? dos::AppendFile::open_into(held, dir / step.name, calls)
-                                 : (fresh = dos::AppendFile::open(dir / step.name, calls)) != nullptr;
-      dos::AppendFile* f = reused ? held.get() : fresh.get();
-      std::string outcome = opened ? "opened" : "not opened";
-      if (opened) {
-        EXPECT_TRUE(f->is_open());
-        outcome += " " + f->host_path().substr(dir.path().size()) + " " + std::to_string(f->size()) +
-                   (f->created() ? " created" : "");
-        struct stat st;
-        ASSERT_EQ(::stat(f->host_path().c_str(), &st), 0);
-        EXPECT_EQ(f->id(), (dos::FileId{st.st_dev, st.st_ino}));
-        const std::string last = step.last;
-        calls.fail_write = last == "fail";
-        const bool wrote = f->write_last(std::string(step.name) + "\n");
-        if (last == "commit" || last == "fail")
-          outcome += f->commit(false) && wrote ? " committed" : " failed";
-        if (last == "abandon") outcome += f->abandon() ? " abandoned" : " not abandoned";
-        if (last == "unsynced") written.push_back(f->commit_unsynced());
-        calls.fail_write = false;
-        if (last != "open") {
-          EXPECT_FALSE(f->is_open());
-        }
-        if (!reused && last == "open") fresh.reset();  // as the next open into `held` closes it
-      }
-      seen[reused].push_back(outcome);
-    }
-    for (auto& w : written) EXPECT_TRUE(w && w->sync());
-    seen[reused].push_back(read_file(dir / "net/P1.NET") + "|" + read_file(dir / "net/p2.net") + "|" +
-                           read_file(dir / "net/P4.NET"));
-    for (const std::string& c : calls.calls) seen[reused].push_back(c);
-  }
-  EXPECT_EQ(seen[1], seen[0]);
-  EXPECT_EQ(seen[0][0], "opened net/P1.NET 3 committed");
-  EXPECT_EQ(seen[0][4], "not opened");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ TEST(BinaryFile, ReadsByteForByteByDosName) {
       "end\r",
       9);
   write_file(dir / "bbs/config.dat", bytes);
-  auto f = dos::BinaryFile::open_read(dir / "BBS\\CONFIG.DAT");
+  auto f = dos::BinaryFile::open_read(test_support::plain_names(), dir / "BBS\\CONFIG.DAT");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->size(), 9);
   char buf[16];
@@ -37,8 +38,8 @@ TEST(BinaryFile, ReadsByteForByteByDosName) {
 TEST(BinaryFile, CannotOpenADirectoryOrAMissingFile) {
   TempDir dir;
   make_dirs(dir / "sub");
-  EXPECT_EQ(dos::BinaryFile::open_read(dir / "SUB"), nullptr);
-  EXPECT_EQ(dos::BinaryFile::open_read(dir / "MISSING"), nullptr);
+  EXPECT_EQ(dos::BinaryFile::open_read(test_support::plain_names(), dir / "SUB"), nullptr);
+  EXPECT_EQ(dos::BinaryFile::open_read(test_support::plain_names(), dir / "MISSING"), nullptr);
 }
 
 TEST(BinaryFile, AnonymousFileLeavesNoNameBehind) {
@@ -46,7 +47,7 @@ TEST(BinaryFile, AnonymousFileLeavesNoNameBehind) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old != nullptr ? old : "";
   ::setenv("TMPDIR", tmp.path().c_str(), 1);
-  auto f = dos::BinaryFile::anonymous();
+  auto f = dos::BinaryFile::anonymous(test_support::plain_names().calls());
   if (old != nullptr) {
     ::setenv("TMPDIR", saved.c_str(), 1);
   } else {
@@ -73,7 +74,7 @@ TEST(BinaryFile, AnonymousFileFallsBackToTmpWhenTmpdirCannotTakeIt) {
   for (const std::string& nowhere : {dir / "missing", dir / "a-file"}) {
     write_file(dir / "a-file", "");
     ::setenv("TMPDIR", nowhere.c_str(), 1);
-    files[i++] = dos::BinaryFile::anonymous();
+    files[i++] = dos::BinaryFile::anonymous(test_support::plain_names().calls());
   }
   if (old != nullptr) {
     ::setenv("TMPDIR", saved.c_str(), 1);
@@ -100,7 +101,7 @@ TEST(BinaryFile, FilesOpenAtOnceReadTheirOwnBytesWhateverOrderTheyCloseIn) {
   for (int round = 0; round < 6; ++round) {
     std::unique_ptr<dos::BinaryFile> open[3];
     for (int i = 0; i < 3; ++i) {
-      open[i] = dos::BinaryFile::open_made(dir / names[i]);
+      open[i] = dos::BinaryFile::open_made(test_support::plain_names().calls(), dir / names[i]);
       ASSERT_NE(open[i], nullptr);
     }
     for (int k = 0; k < 3; ++k) {

@@ -17,7 +17,7 @@ using test_support::TempDir;
 using test_support::write_file;
 
 std::vector<std::string> found(const std::string& pattern) {
-  dos::DirSearch search(pattern);
+  dos::DirSearch search(test_support::plain_names(), pattern);
   std::vector<std::string> names;
   std::string name;
   while (search.next(name)) names.push_back(name);
@@ -88,7 +88,7 @@ TEST(DirSearch, NameHoldingABackslashIsPassedOver) {
   write_file(dir / "spool/A\\b.dat", "");
   EXPECT_EQ(found(dir / "spool/*.DAT"), (Names{"ok.dat"}));
   // next_any yields them too, in their byte order, for a caller that says so.
-  dos::DirSearch search(dir / "spool/*.DAT");
+  dos::DirSearch search(test_support::plain_names(), dir / "spool/*.DAT");
   Names all;
   std::string name;
   while (search.next_any(name)) all.push_back(name);
@@ -101,16 +101,16 @@ TEST(DirSearch, DirectoryThatCannotBeReadFailsAMissingOneDoesNot) {
   write_file(dir / "file", "");
   test_support::FailingCalls calls;
   calls.fail_opendir = true;
-  dos::DirSearch refused(dir / "SPOOL/*.DAT", calls);
+  dos::DirSearch refused(calls.names, dir / "SPOOL/*.DAT");
   std::string name;
   EXPECT_TRUE(refused.failed());
   EXPECT_FALSE(refused.next(name));
   for (const std::string& missing : {dir / "nospool/*.DAT", dir / "file/*.DAT"}) {
-    dos::DirSearch search(missing);
+    dos::DirSearch search(test_support::plain_names(), missing);
     EXPECT_FALSE(search.failed()) << missing;
     EXPECT_FALSE(search.next(name)) << missing;
   }
-  EXPECT_FALSE(dos::DirSearch(dir / "spool/*.DAT").failed());
+  EXPECT_FALSE(dos::DirSearch(test_support::plain_names(), dir / "spool/*.DAT").failed());
 }
 
 TEST(DirSearch, FileGoneBeforeItsTurnIsPassedOver) {
@@ -118,7 +118,7 @@ TEST(DirSearch, FileGoneBeforeItsTurnIsPassedOver) {
   write_file(dir / "a.dat", "");
   write_file(dir / "b.dat", "");
   write_file(dir / "c.dat", "");
-  dos::DirSearch search(dir / "*.DAT");
+  dos::DirSearch search(test_support::plain_names(), dir / "*.DAT");
   std::string name;
   ASSERT_TRUE(search.next(name));
   EXPECT_EQ(name, "a.dat");

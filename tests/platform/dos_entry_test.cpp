@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/dos_name.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,18 +21,9 @@ std::string describe(const dos::Entry& e) {
   return (e.found ? "found " : "none ") + e.name + (e.directory ? " (directory)" : "");
 }
 
-// Both ways, and the choice between them, give `expected`.
-void expect_both_ways(const std::string& dir, const std::string& component, const dos::Entry& expected) {
-  const dos::Entry by_reading = dos::entry_by_reading(dir, component);
-  dos::Entry by_spellings;
-  ASSERT_TRUE(dos::entry_by_spellings(dir, component, by_spellings)) << component;
-  EXPECT_EQ(describe(by_reading), describe(expected)) << "reading, " << component;
-  EXPECT_EQ(describe(by_spellings), describe(expected)) << "spellings, " << component;
-  // The first look reads the directory and counts it, the second may try
-  // the spellings instead: the same answer.
-  dos::forget_entry_counts();
-  EXPECT_EQ(describe(dos::find_entry(dir, component)), describe(expected)) << component;
-  EXPECT_EQ(describe(dos::find_entry(dir, component)), describe(expected)) << component;
+void expect_entry(const std::string& dir, const std::string& component, const dos::Entry& expected) {
+  dos::SystemFileCalls calls;
+  EXPECT_EQ(describe(dos::find_entry(calls, dir, component)), describe(expected)) << component;
 }
 
 TEST(FindEntry, ExactSpellingFirstThenFirstInByteOrder) {
@@ -82,7 +72,7 @@ TEST(FindEntry, ExactSpellingFirstThenFirstInByteOrder) {
     expected.found = c.found;
     expected.name = c.name;
     expected.directory = c.directory;
-    expect_both_ways(d, c.component, expected);
+    expect_entry(d, c.component, expected);
   }
 }
 
@@ -92,7 +82,7 @@ TEST(FindEntry, AMissingOrUnreadableDirectoryHoldsNoMatch) {
   for (const std::string& d : {dir / "missing/", dir / "file/"}) {
     dos::Entry expected;
     expected.name = "NET";
-    expect_both_ways(d, "NET", expected);
+    expect_entry(d, "NET", expected);
   }
 }
 
@@ -103,127 +93,18 @@ TEST(FindEntry, TheCurrentDirectoryIsTheEmptyDirectory) {
   dos::Entry expected;
   expected.found = true;
   expected.name = "tamb.ini";
-  expect_both_ways("", "TAMB.INI", expected);
-  dos::forget_entry_counts();
+  expect_entry("", "TAMB.INI", expected);
 }
 
-// A count from an earlier reading of a directory that has changed since
-// chooses the way, never the answer.
-TEST(FindEntry, ACountOutOfDateChangesNoAnswer) {
+// A directory that cannot be listed holds no match, as one that is missing.
+TEST(FindEntry, ADirectoryThatCannotBeListedHoldsNoMatch) {
   TempDir dir;
-  const std::string d = dir / "net/";
-  for (int i = 1; i <= 400; ++i) write_file(d + "P" + std::to_string(i) + ".NET", "");
-  dos::forget_entry_counts();
-  EXPECT_FALSE(dos::find_entry(d, "P401.NET").found);  // read through: 400 entries
-  write_file(d + "p401.net", "");
-  write_file(d + "P401.net", "");
-  EXPECT_EQ(describe(dos::find_entry(d, "P401.NET")), "found P401.net");
-  for (int i = 1; i <= 400; ++i) ::unlink((d + "P" + std::to_string(i) + ".NET").c_str());
-  make_dirs(d + "P1.Net");
-  EXPECT_EQ(describe(dos::find_entry(d, "p1.net")), "found P1.Net (directory)");
-  EXPECT_EQ(describe(dos::find_entry(d, "P401.NET")), "found P401.net");
-  dos::forget_entry_counts();
-}
-
-// A name opened in a directory of many packet files, as a long news run
-// opens them: once the directory is counted the spellings are tried, and
-// they find what the reading found.
-TEST(FindEntry, NamesInABigDirectoryResolveAsBefore) {
-  TempDir dir;
-  const std::string d = dir / "net/";
-  for (int i = 1; i <= 300; ++i) write_file(d + "P" + std::to_string(i) + ".NET", "");
-  write_file(d + "p301.net", "");
-  write_file(d + "P301.net", "");
-  dos::forget_resolved_directories();
-  auto opened = [](const std::string& name) {
-    std::string host;
-    const int rc = dos::on_resolved(name, host, [](const std::string& h) {
-      if (test_support::file_exists(h)) return 0;
-      errno = ENOENT;
-      return -1;
-    });
-    return (rc == 0 ? "found " : "none ") + host;
-  };
-  EXPECT_EQ(opened(dir / "NET/P302.NET"), "none " + d + "P302.NET");  // read: 302 entries
-  for (int pass = 0; pass < 2; ++pass) {
-    EXPECT_EQ(opened(dir / "NET/P301.NET"), "found " + d + "P301.net");
-    EXPECT_EQ(opened(dir / "NET/p301.NET"), "found " + d + "P301.net");
-    EXPECT_EQ(opened(dir / "NET/p301.net"), "found " + d + "p301.net");
-    EXPECT_EQ(opened(dir / "NET/P302.NET"), "none " + d + "P302.NET");
-    EXPECT_EQ(opened(dir / "NET/p25.net"), "found " + d + "P25.NET");
-    dos::forget_entry_counts();
-  }
-  dos::forget_resolved_directories();
-}
-
-TEST(SpellingCount, TwoToTheNumberOfLetters) {
-  EXPECT_EQ(dos::spelling_count(""), 1u);
-  EXPECT_EQ(dos::spelling_count("123.$$$"), 1u);
-  EXPECT_EQ(dos::spelling_count("P28.NET"), 16u);
-  EXPECT_EQ(dos::spelling_count("TMP"), 8u);
-  EXPECT_EQ(dos::spelling_count("\xc3\xa9z"), 2u);
-  EXPECT_EQ(dos::spelling_count(std::string(200, 'a')), static_cast<std::size_t>(-1));
-}
-
-// Generated directories full of names that clash ignoring case (files,
-// directories, links), looked up by generated components: the reading and
-// the spellings agree on every one, and so does resolving whole names.
-TEST(FindEntry, ReadingAndSpellingsAgreeOnGeneratedDirectories) {
-  const std::string alphabet = "aAbBzZ1._-[{";
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::mt19937 rng(seed);
-    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    auto random_name = [&] {
-      std::string s;
-      const std::size_t len = 1 + pick(4);
-      for (std::size_t i = 0; i < len; ++i) s.push_back(alphabet[pick(alphabet.size())]);
-      return s;
-    };
-    TempDir dir;
-    const std::string d = dir / "g/";
-    make_dirs(d);
-    std::vector<std::string> made;
-    const std::size_t entries = pick(60);
-    for (std::size_t i = 0; i < entries; ++i) {
-      const std::string name = random_name();
-      const std::string path = d + name;
-      struct stat st;
-      if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) continue;
-      switch (pick(4)) {
-        case 0:
-          ::mkdir(path.c_str(), 0755);
-          break;
-        case 1:
-          (void)::symlink(pick(2) ? "." : "nowhere", path.c_str());
-          break;
-        default:
-          write_file(path, "");
-      }
-      made.push_back(name);
-    }
-    for (int probe = 0; probe < 60; ++probe) {
-      std::string component = random_name();
-      if (!made.empty() && pick(2)) {
-        // A made name in another spelling.
-        component = made[pick(made.size())];
-        for (char& c : component) {
-          if (pick(2))
-            c = static_cast<char>(c ^ ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0x20 : 0));
-        }
-      }
-      const dos::Entry by_reading = dos::entry_by_reading(d, component);
-      dos::Entry by_spellings;
-      ASSERT_TRUE(dos::entry_by_spellings(d, component, by_spellings));
-      ASSERT_EQ(describe(by_spellings), describe(by_reading)) << "seed " << seed << ", " << component;
-      // Whole names through the directory, looked up once by reading and
-      // then (the directory counted) by spellings.
-      dos::forget_resolved_directories();
-      const std::string name = dir / "G/" + component + "/X";
-      const std::string first = dos::resolve(name);
-      ASSERT_EQ(dos::resolve(name), first) << "seed " << seed << ", " << component;
-    }
-  }
-  dos::forget_resolved_directories();
+  write_file(dir / "net/p1.net", "");
+  test_support::FailingCalls calls;
+  calls.fail_opendir = true;
+  EXPECT_EQ(describe(dos::find_entry(calls, dir / "net/", "P1.NET")), "none P1.NET");
+  calls.fail_opendir = false;
+  EXPECT_EQ(describe(dos::find_entry(calls, dir / "net/", "P1.NET")), "found p1.net");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -14,6 +15,14 @@ namespace {
 using test_support::make_dirs;
 using test_support::TempDir;
 using test_support::write_file;
+
+// The answers of a resolver hold whether it remembers directories or not:
+// each test of them is made with both.
+struct Resolvers {
+  dos::SystemFileCalls calls;
+  dos::NameResolver remembering{calls, true};
+  dos::NameResolver plain{calls, false};
+};
 
 TEST(Resolve, ComponentsMatchIgnoringCaseAndBothSlashesSeparate) {
   TempDir dir;
@@ -34,7 +43,10 @@ TEST(Resolve, ComponentsMatchIgnoringCaseAndBothSlashesSeparate) {
       {d + "BBS/NOPE/Q/P1.NET", d + "bbs/NOPE/Q/P1.NET"},
       {d + "BBS/NET/", d + "bbs/net/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos::resolve(c.name), c.host) << c.name;
+  Resolvers r;
+  for (dos::NameResolver* names : {&r.remembering, &r.plain}) {
+    for (const auto& c : cases) EXPECT_EQ(names->resolve(c.name), c.host) << c.name;
+  }
 }
 
 TEST(Resolve, ExactSpellingFirstThenFirstInByteOrder) {
@@ -45,24 +57,29 @@ TEST(Resolve, ExactSpellingFirstThenFirstInByteOrder) {
   make_dirs(dir / "n/net");
   make_dirs(dir / "n/NeT");
   write_file(dir / "n/net/file", "");
-  EXPECT_EQ(dos::resolve(dir / "d/Abc"), dir / "d/Abc");
-  EXPECT_EQ(dos::resolve(dir / "d/abc"), dir / "d/abc");
-  EXPECT_EQ(dos::resolve(dir / "d/aBC"), dir / "d/ABC");  // 'A' < 'a'
-  EXPECT_EQ(dos::resolve(dir / "n/NET/FILE"), dir / "n/NeT/FILE");
-  EXPECT_EQ(dos::resolve(dir / "n/net/FILE"), dir / "n/net/file");
+  Resolvers r;
+  for (dos::NameResolver* names : {&r.remembering, &r.plain}) {
+    EXPECT_EQ(names->resolve(dir / "d/Abc"), dir / "d/Abc");
+    EXPECT_EQ(names->resolve(dir / "d/abc"), dir / "d/abc");
+    EXPECT_EQ(names->resolve(dir / "d/aBC"), dir / "d/ABC");  // 'A' < 'a'
+    EXPECT_EQ(names->resolve(dir / "n/NET/FILE"), dir / "n/NeT/FILE");
+    EXPECT_EQ(names->resolve(dir / "n/net/FILE"), dir / "n/net/file");
+  }
 }
 
 TEST(Resolve, ADirectoryThatDidNotResolveIsLookedUpAgain) {
   TempDir dir;
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   make_dirs(dir / "bbs");
-  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/NET/P28.NET");
+  EXPECT_EQ(names.resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/NET/P28.NET");
   make_dirs(dir / "bbs/net");
-  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
+  EXPECT_EQ(names.resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
   // A file of the same name (a file is never remembered) comes and goes.
   write_file(dir / "bbs/net/p28.net", "");
-  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/p28.net");
+  EXPECT_EQ(names.resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/p28.net");
   ::unlink((dir / "bbs/net/p28.net").c_str());
-  EXPECT_EQ(dos::resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
+  EXPECT_EQ(names.resolve(dir / "BBS/NET/P28.NET"), dir / "bbs/net/P28.NET");
 }
 
 TEST(Resolve, RelativeNamesResolveAgainstTheCurrentDirectory) {
@@ -71,11 +88,12 @@ TEST(Resolve, RelativeNamesResolveAgainstTheCurrentDirectory) {
   std::string top, inner, fresh;
   {
     test_support::InDirectory in(dir.path());
-    top = dos::resolve("SUB");
-    inner = dos::resolve("SUB\\TAMB.INI");
-    fresh = dos::resolve("NEW.TXT");
+    dos::SystemFileCalls calls;
+    dos::NameResolver names(calls, true);
+    top = names.resolve("SUB");
+    inner = names.resolve("SUB\\TAMB.INI");
+    fresh = names.resolve("NEW.TXT");
   }
-  dos::forget_resolved_directories();  // relative names stand for another directory now
   EXPECT_EQ(top, "sub");
   EXPECT_EQ(inner, "sub/tamb.ini");
   EXPECT_EQ(fresh, "NEW.TXT");
@@ -85,14 +103,15 @@ TEST(Resolve, DirectoriesResolvedFromTheirDeepestKnownPart) {
   TempDir dir;
   write_file(dir / "top/mid/low/f", "");
   write_file(dir / "top/Mid/other", "");  // 'M' < 'm': the first in byte order
-  dos::forget_resolved_directories();
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   const std::string& d = dir.path();
-  EXPECT_EQ(dos::resolve_directory(d + "TOP/MID/LOW/"), d + "top/Mid/LOW/");     // no LOW under Mid
-  EXPECT_EQ(dos::resolve_directory(d + "top\\mid\\low\\"), d + "top/mid/low/");  // spelled: itself
-  EXPECT_EQ(dos::resolve(d + "TOP/MID/OTHER"), d + "top/Mid/other");
-  EXPECT_EQ(dos::resolve(d + "TOP/MID/LOW/F"), d + "top/Mid/LOW/F");
-  EXPECT_EQ(dos::resolve(d + "top/mid/LOW/F"), d + "top/mid/low/f");
-  EXPECT_EQ(dos::resolve_directory(""), "");
+  EXPECT_EQ(names.resolve_directory(d + "TOP/MID/LOW/"), d + "top/Mid/LOW/");     // no LOW under Mid
+  EXPECT_EQ(names.resolve_directory(d + "top\\mid\\low\\"), d + "top/mid/low/");  // spelled: itself
+  EXPECT_EQ(names.resolve(d + "TOP/MID/OTHER"), d + "top/Mid/other");
+  EXPECT_EQ(names.resolve(d + "TOP/MID/LOW/F"), d + "top/Mid/LOW/F");
+  EXPECT_EQ(names.resolve(d + "top/mid/LOW/F"), d + "top/mid/low/f");
+  EXPECT_EQ(names.resolve_directory(""), "");
 }
 
 // The call is made on the path the name resolves to, whatever its spelling,
@@ -114,11 +133,12 @@ TEST(OnResolved, CallsOnTheResolvedPath) {
       {d + "BBS/NET/P2.NET", d + "bbs/net/P2.NET", 1, false},  // missing: as spelled, in its directory
       {d + "BBS/NONE/P2.NET", d + "bbs/NONE/P2.NET", 2, false},
   };
-  dos::forget_resolved_directories();
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
   for (const auto& c : cases) {
     std::string host;
     std::vector<std::string> tried;
-    int rc = dos::on_resolved(c.name, host, [&](const std::string& h) {
+    int rc = names.on_resolved(c.name, host, [&](const std::string& h) {
       tried.push_back(h);
       if (test_support::file_exists(h)) return 0;
       errno = ENOENT;
@@ -135,8 +155,8 @@ TEST(OnResolved, CallsOnTheResolvedPath) {
 
 // on_resolved with a call that succeeds where the file is, as an open
 // does; `calls` counts the calls it made.
-int on_resolved_counting(const std::string& name, std::string& host, int& calls) {
-  return dos::on_resolved(name, host, [&](const std::string& h) {
+int on_resolved_counting(dos::NameResolver& names, const std::string& name, std::string& host, int& calls) {
+  return names.on_resolved(name, host, [&](const std::string& h) {
     ++calls;
     if (test_support::file_exists(h)) return 0;
     errno = ENOENT;
@@ -168,18 +188,19 @@ TEST(OnResolved, ManyDirectoriesInTurnAgreeWithResolve) {
       names.push_back(d + "DIR" + std::to_string(i) + "/P" + std::to_string(i) + ".NET");  // found
       names.push_back(d + "dir" + std::to_string(i) + "\\new.net");                        // missing
     }
-    dos::forget_resolved_directories();
+    dos::SystemFileCalls calls;
+    dos::NameResolver resolver(calls, true);
     for (int turn = 0; turn < 400; ++turn) {
       const std::string& name = names[rng() % names.size()];
-      const std::string expected = dos::resolve(name);
+      const std::string expected = resolver.resolve(name);
       std::string host;
-      int calls = 0;
-      const int rc = on_resolved_counting(name, host, calls);
+      int made = 0;
+      const int rc = on_resolved_counting(resolver, name, host, made);
       EXPECT_EQ(host, expected) << name;
       EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
       // Once resolve() has seen the directory it is remembered: one call,
       // and a second only for a file spelled otherwise than in the name.
-      EXPECT_EQ(calls, calls_to_find(name, expected)) << name;
+      EXPECT_EQ(made, calls_to_find(name, expected)) << name;
     }
   }
 }
@@ -200,7 +221,8 @@ TEST(OnResolved, NamesTakenAgainFollowTheirFilesAsResolveDoes) {
                                       {"bbs/net/P1.NET", "bbs/net/p1.net"},
                                       {"bbs/net/P2.NET", "bbs/net/p2.Net"},
                                       {"P3.NET", "p3.net"}};
-  dos::forget_resolved_directories();
+  dos::SystemFileCalls calls;
+  dos::NameResolver resolver(calls, true);
   for (int turn = 0; turn < 600; ++turn) {
     const std::size_t which = rng() % 4;
     if (rng() % 3 == 0) {
@@ -210,18 +232,78 @@ TEST(OnResolved, NamesTakenAgainFollowTheirFilesAsResolveDoes) {
       if (pick < 2) write_file(dir / spellings[which][pick], "");
     }
     const std::string& name = names[which];
-    const std::string expected = dos::resolve(name);
+    const std::string expected = resolver.resolve(name);
     std::string host = "left over from the last call";
-    int calls = 0;
-    const int rc = on_resolved_counting(name, host, calls);
+    int made = 0;
+    const int rc = on_resolved_counting(resolver, name, host, made);
     EXPECT_EQ(host, expected) << name;
     EXPECT_EQ(rc == 0, test_support::file_exists(expected)) << name;
     if (rc != 0) {
       EXPECT_EQ(errno, ENOENT) << name;
     }
-    EXPECT_EQ(calls, calls_to_find(name, expected)) << name << " turn " << turn;
+    EXPECT_EQ(made, calls_to_find(name, expected)) << name << " turn " << turn;
   }
-  dos::forget_resolved_directories();
+}
+
+// A directory remembered during a run that is removed and made again, in
+// another letter case or in its own, is found again where it now is, by
+// every way of naming it; so is one whose parent was made again.  The
+// answers are those of a resolver that remembers nothing.
+TEST(NameResolver, ADirectoryMadeAgainDuringTheRunIsFoundAgain) {
+  struct Step {
+    const char* remove;  // the directory taken away (with all in it)
+    const char* make;    // the file made in its place
+  };
+  const Step steps[] = {
+      {"bbs/net", "bbs/NET/p1.net"},  // another letter case
+      {"bbs/NET", "bbs/NET/p1.net"},  // the same again
+      {"bbs/NET", "bbs/Net/P1.NET"},  // and once more another
+      {"bbs", "BBS/net/p1.net"},      // its parent made again
+  };
+  TempDir dir;
+  const std::string& d = dir.path();
+  write_file(dir / "bbs/net/p1.net", "");
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true), plain(calls, false);
+  auto opens = [&](dos::NameResolver& r, const std::string& name, std::string& host) {
+    return r.on_resolved(name, host, [](const std::string& h) {
+      if (test_support::file_exists(h)) return 0;
+      errno = ENOENT;
+      return -1;
+    });
+  };
+  const std::string file = d + "BBS/NET/P1.NET", missing = d + "BBS\\NET\\P2.NET";
+  std::string host;
+  ASSERT_EQ(opens(names, file, host), 0);  // remembered from here on
+  EXPECT_EQ(host, d + "bbs/net/p1.net");
+  for (const Step& step : steps) {
+    std::filesystem::remove_all(dir / step.remove);
+    write_file(dir / step.make, "");
+    std::string plain_host;
+    ASSERT_EQ(opens(plain, file, plain_host), 0) << step.make;
+    EXPECT_EQ(opens(names, file, host), 0) << step.make;
+    EXPECT_EQ(host, plain_host) << step.make;
+    EXPECT_EQ(host, dir / step.make) << step.make;
+    EXPECT_NE(opens(names, missing, host), 0) << step.make;
+    EXPECT_EQ(errno, ENOENT) << step.make;
+    EXPECT_EQ(host, plain.resolve(missing)) << step.make;
+    EXPECT_EQ(names.resolve(missing), plain.resolve(missing)) << step.make;
+    EXPECT_EQ(names.resolve_directory(d + "BBS/NET/"), plain.resolve_directory(d + "BBS/NET/")) << step.make;
+    EXPECT_EQ(names.resolve(d + "BBS/NET/."), plain.resolve(d + "BBS/NET/.")) << step.make;
+  }
+}
+
+// A remembered directory that is gone for good resolves as a missing one.
+TEST(NameResolver, ADirectoryRemovedDuringTheRunIsMissing) {
+  TempDir dir;
+  const std::string& d = dir.path();
+  make_dirs(dir / "bbs/net");
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, true);
+  EXPECT_EQ(names.resolve(d + "BBS/NET/P1.NET"), d + "bbs/net/P1.NET");
+  std::filesystem::remove_all(dir / "bbs/net");
+  EXPECT_EQ(names.resolve(d + "BBS/NET/P1.NET"), d + "bbs/NET/P1.NET");
+  EXPECT_EQ(names.resolve_directory(d + "BBS/NET/"), d + "bbs/NET/");
 }
 
 TEST(WithSlashes, TurnsEveryBackslash) {

@@ -17,11 +17,11 @@ using test_support::write_file;
 TEST(RemoveFile, DeletesByDosNameAndReportsFailure) {
   TempDir dir;
   write_file(dir / "spool/d.dat", "x");
-  EXPECT_TRUE(dos::remove_file(dir / "SPOOL\\D.DAT"));
+  EXPECT_TRUE(dos::remove_file(test_support::plain_names(), dir / "SPOOL\\D.DAT"));
   EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
-  EXPECT_FALSE(dos::remove_file(dir / "SPOOL\\D.DAT"));
-  EXPECT_FALSE(dos::remove_file(dir / "SPOOL"));  // a directory is not a file
-  EXPECT_FALSE(dos::remove_file(""));
+  EXPECT_FALSE(dos::remove_file(test_support::plain_names(), dir / "SPOOL\\D.DAT"));
+  EXPECT_FALSE(dos::remove_file(test_support::plain_names(), dir / "SPOOL"));  // a directory is not a file
+  EXPECT_FALSE(dos::remove_file(test_support::plain_names(), ""));
 }
 
 TEST(DeleteFile, GoneAfterwardsIsSuccessRefusedIsNot) {
@@ -29,19 +29,19 @@ TEST(DeleteFile, GoneAfterwardsIsSuccessRefusedIsNot) {
   write_file(dir / "spool/d.dat", "x");
   test_support::FailingCalls calls;
   calls.fail_unlink = true;
-  EXPECT_FALSE(dos::delete_file(dir / "SPOOL\\D.DAT", calls));
+  EXPECT_FALSE(dos::delete_file(calls.names, dir / "SPOOL\\D.DAT"));
   EXPECT_TRUE(file_exists(dir / "spool/d.dat"));
-  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));
+  EXPECT_TRUE(dos::delete_file(test_support::plain_names(), dir / "SPOOL\\D.DAT"));
   EXPECT_FALSE(file_exists(dir / "spool/d.dat"));
-  EXPECT_TRUE(dos::delete_file(dir / "SPOOL\\D.DAT"));  // already gone
-  EXPECT_FALSE(dos::delete_file(dir / "SPOOL"));        // a directory stays
+  EXPECT_TRUE(dos::delete_file(test_support::plain_names(), dir / "SPOOL\\D.DAT"));  // already gone
+  EXPECT_FALSE(dos::delete_file(test_support::plain_names(), dir / "SPOOL"));        // a directory stays
 }
 
 TEST(SyncDirectory, FlushesTheDirectoryOfAFile) {
   TempDir dir;
   write_file(dir / "f", "x");
-  EXPECT_TRUE(dos::sync_directory_of(dir / "f"));
-  EXPECT_FALSE(dos::sync_directory_of(dir / "nodir/f"));
+  EXPECT_TRUE(dos::sync_directory_of(test_support::plain_names().calls(), dir / "f"));
+  EXPECT_FALSE(dos::sync_directory_of(test_support::plain_names().calls(), dir / "nodir/f"));
 }
 
 TEST(DirectoryOf, TheHostDirectoryThatHoldsAPath) {
@@ -54,11 +54,11 @@ TEST(DirectoryOf, TheHostDirectoryThatHoldsAPath) {
 TEST(IsDirectory, ByDosNameAndOnlyForADirectory) {
   TempDir dir;
   write_file(dir / "net/p1.net", "x");
-  EXPECT_TRUE(dos::is_directory(dir / "NET"));
-  EXPECT_TRUE(dos::is_directory(dir / "NET\\"));
-  EXPECT_FALSE(dos::is_directory(dir / "NET\\P1.NET"));
-  EXPECT_FALSE(dos::is_directory(dir / "none"));
-  EXPECT_FALSE(dos::is_directory(""));
+  EXPECT_TRUE(dos::is_directory(test_support::plain_names(), dir / "NET"));
+  EXPECT_TRUE(dos::is_directory(test_support::plain_names(), dir / "NET\\"));
+  EXPECT_FALSE(dos::is_directory(test_support::plain_names(), dir / "NET\\P1.NET"));
+  EXPECT_FALSE(dos::is_directory(test_support::plain_names(), dir / "none"));
+  EXPECT_FALSE(dos::is_directory(test_support::plain_names(), ""));
 }
 
 }  // namespace

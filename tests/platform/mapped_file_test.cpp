@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(MappedFile, MapsFromThePageAtOrBelowTheStart) {
   OpenFile f(dir / "F");
   for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{kPage},
                              std::uint64_t{3 * kPage + 7}, std::uint64_t{bytes.size() - 1}}) {
-    auto view = dos::MappedFile::map(f.fd, from, bytes.size());
+    auto view = dos::MappedFile::map(test_support::plain_names().calls(), f.fd, from, bytes.size());
     ASSERT_NE(view, nullptr) << from;
     EXPECT_EQ(view->begin(), from - from % kPage);
     EXPECT_EQ(view->begin() + view->length(), bytes.size());
@@ -52,11 +53,12 @@ TEST(MappedFile, NothingToMapIsNoMapping) {
   write_file(dir / "F", "twelve bytes");
   OpenFile empty(dir / "EMPTY");
   OpenFile f(dir / "F");
-  EXPECT_EQ(dos::MappedFile::map(empty.fd, 0, 0), nullptr);
-  EXPECT_EQ(dos::MappedFile::map(f.fd, 12, 12), nullptr);
-  EXPECT_EQ(dos::MappedFile::map(f.fd, 20, 12), nullptr);
-  EXPECT_EQ(dos::MappedFile::map(-1, 0, 12), nullptr);            // no file
-  EXPECT_EQ(dos::MappedFile::map(f.fd, 0, UINT64_MAX), nullptr);  // a size that does not fit
+  EXPECT_EQ(dos::MappedFile::map(test_support::plain_names().calls(), empty.fd, 0, 0), nullptr);
+  EXPECT_EQ(dos::MappedFile::map(test_support::plain_names().calls(), f.fd, 12, 12), nullptr);
+  EXPECT_EQ(dos::MappedFile::map(test_support::plain_names().calls(), f.fd, 20, 12), nullptr);
+  EXPECT_EQ(dos::MappedFile::map(test_support::plain_names().calls(), -1, 0, 12), nullptr);  // no file
+  EXPECT_EQ(dos::MappedFile::map(test_support::plain_names().calls(), f.fd, 0, UINT64_MAX),
+            nullptr);  // a size that does not fit
 }
 
 TEST(MappedFile, BytesLetGoReadAsTheFileStill) {
@@ -64,7 +66,7 @@ TEST(MappedFile, BytesLetGoReadAsTheFileStill) {
   const std::string bytes = pattern(8 * kPage + 5);
   write_file(dir / "F", bytes);
   OpenFile f(dir / "F");
-  auto view = dos::MappedFile::map(f.fd, kPage + 3, bytes.size());
+  auto view = dos::MappedFile::map(test_support::plain_names().calls(), f.fd, kPage + 3, bytes.size());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(std::string(view->bytes(), view->length()), bytes.substr(kPage));
   for (std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{kPage}, std::uint64_t{3 * kPage + 1},
@@ -102,7 +104,7 @@ TEST(MappedFile, AWalkOverAFileCutShortIsCaughtAndTheActionRestored) {
   for (std::size_t to : {std::size_t{0}, 2 * kPage, 2 * kPage + 100, bytes.size()}) {
     write_file(dir / "F", bytes);
     OpenFile f(dir / "F");
-    auto view = dos::MappedFile::map(f.fd, kPage + 1, bytes.size());
+    auto view = dos::MappedFile::map(test_support::plain_names().calls(), f.fd, kPage + 1, bytes.size());
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(::ftruncate(f.fd, static_cast<off_t>(to)), 0);
     Touch touch{view.get()};
@@ -123,7 +125,7 @@ TEST(MappedFile, ASigbusFromElsewhereGoesToTheActionBefore) {
   TempDir dir;
   write_file(dir / "F", pattern(kPage));
   OpenFile f(dir / "F");
-  auto view = dos::MappedFile::map(f.fd, 0, kPage);
+  auto view = dos::MappedFile::map(test_support::plain_names().calls(), f.fd, 0, kPage);
   ASSERT_NE(view, nullptr);
   struct sigaction mine = {}, before;
   mine.sa_handler = count_sigbus;

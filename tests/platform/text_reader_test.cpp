@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct LineCase {
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t limit) {
   TempDir dir;
   write_file(dir / "F.TXT", bytes);
-  auto in = dos::TextReader::open(dir / "F.TXT");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
   EXPECT_NE(in, nullptr);
   if (!in) return {};
   auto lines = all_lines(*in, limit);
@@ -121,7 +122,7 @@ TEST(TextReader, CtrlZAfterTheFirstChunkEndsTheStream) {
 TEST(TextReader, RewindStartsOverEvenAfterCtrlZ) {
   TempDir dir;
   write_file(dir / "F.TXT", "one\r\ntwo\x1arest\n");
-  auto in = dos::TextReader::open(dir / "F.TXT");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
   ASSERT_NE(in, nullptr);
   std::string line;
   ASSERT_TRUE(in->read_line(line, 254));
@@ -133,16 +134,16 @@ TEST(TextReader, RewindStartsOverEvenAfterCtrlZ) {
 TEST(TextReader, OpensByDosNameAndNotADirectory) {
   TempDir dir;
   write_file(dir / "sub/tamb.ini", "x\n");
-  auto in = dos::TextReader::open(dir / "SUB\\TAMB.INI");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "SUB\\TAMB.INI");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(all_lines(*in, 254), (Lines{"x\n"}));
-  EXPECT_EQ(dos::TextReader::open(dir / "SUB"), nullptr);
-  EXPECT_EQ(dos::TextReader::open(dir / "sub/"), nullptr);
-  EXPECT_EQ(dos::TextReader::open(dir / "MISSING"), nullptr);
+  EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "SUB"), nullptr);
+  EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "sub/"), nullptr);
+  EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "MISSING"), nullptr);
   dos::TextReader::Storage storage;
-  EXPECT_EQ(dos::TextReader::open(dir / "SUB", storage), nullptr);
+  EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "SUB", storage), nullptr);
   EXPECT_FALSE(storage.lent);
-  auto shared = dos::TextReader::open(dir / "SUB\\TAMB.INI", storage);
+  auto shared = dos::TextReader::open(test_support::plain_names(), dir / "SUB\\TAMB.INI", storage);
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(all_lines(*shared, 254), (Lines{"x\n"}));
 }
@@ -157,7 +158,7 @@ TEST(TextReader, FirstReadLiesAsReadUntilALineIsTaken) {
   write_file(dir / "F.TXT", bytes);
   for (std::size_t skip : {std::size_t{0}, std::size_t{5}, std::size_t{11}, std::size_t{16}, bytes.size()}) {
     SCOPED_TRACE(skip);
-    auto in = dos::TextReader::open(dir / "F.TXT");
+    auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->untaken(), bytes);
     in->skip_untaken(skip);
@@ -173,7 +174,7 @@ TEST(TextReader, FirstReadLiesAsReadUntilALineIsTaken) {
   // A file bigger than one read: the first read only.
   const std::string big(100000, 'x');
   write_file(dir / "BIG.TXT", big);
-  auto in = dos::TextReader::open(dir / "BIG.TXT");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "BIG.TXT");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->untaken().size(), 65536u);
   in->skip_untaken(65530);
@@ -208,7 +209,7 @@ TEST(TextReader, StandardInputIsReadInTextModeAndStaysOpen) {
   ::close(fds[1]);
   StdinFrom in_place(fds[0]);
   {
-    auto in = dos::TextReader::standard_input();
+    auto in = dos::TextReader::standard_input(test_support::plain_names().calls());
     EXPECT_EQ(all_lines(*in, 254), (Lines{"From: a\n", "\n", "body\n"}));
     EXPECT_FALSE(in->failed());
     EXPECT_FALSE(in->rewind());  // a pipe cannot go back
@@ -221,7 +222,7 @@ TEST(TextReader, AReadErrorIsNotTheEndOfTheStream) {
   int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // read() fails on it
   ASSERT_GE(fd, 0);
   StdinFrom in_place(fd);
-  auto in = dos::TextReader::standard_input();
+  auto in = dos::TextReader::standard_input(test_support::plain_names().calls());
   std::string line;
   EXPECT_FALSE(in->read_line(line, 254));
   EXPECT_TRUE(in->failed());
@@ -309,7 +310,7 @@ Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::
   Lines lines;
   {
     StdinFrom in_place(fds[0]);
-    auto in = dos::TextReader::standard_input();
+    auto in = dos::TextReader::standard_input(test_support::plain_names().calls());
     lines = reader_lines(*in, [&] { return limit; });
   }
   writer.join();
@@ -334,12 +335,12 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       SCOPED_TRACE(limit);
       auto fixed = [&] { return limit; };
       const Lines want = reference_lines(bytes, fixed);
-      auto in = dos::TextReader::open(dir / "F.TXT");
+      auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
       ASSERT_NE(in, nullptr);
       ASSERT_EQ(reader_lines(*in, fixed), want);
       ASSERT_TRUE(in->rewind());
       ASSERT_EQ(reader_lines(*in, fixed), want);
-      auto shared = dos::TextReader::open(dir / "F.TXT", storage);
+      auto shared = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT", storage);
       ASSERT_NE(shared, nullptr);
       ASSERT_EQ(reader_lines(*shared, fixed), want);
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
@@ -365,7 +366,7 @@ TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
     const Lines want = reference_lines(bytes, changing);
     limit.reset();
     limits.seed(seed);
-    auto in = dos::TextReader::open(dir / "F.TXT");
+    auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
     ASSERT_NE(in, nullptr);
     ASSERT_EQ(reader_lines(*in, changing), want);
     ASSERT_TRUE(in->rewind());
@@ -381,20 +382,20 @@ TEST(TextReader, ASecondReaderInABusyStorageReadsItsOwnFile) {
   write_file(dir / "A.TXT", "a1\na2\n");
   write_file(dir / "B.TXT", "b1\nb2\n");
   dos::TextReader::Storage storage;
-  auto a = dos::TextReader::open(dir / "A.TXT", storage);
+  auto a = dos::TextReader::open(test_support::plain_names(), dir / "A.TXT", storage);
   ASSERT_NE(a, nullptr);
   std::string line;
   ASSERT_TRUE(a->read_line(line, 254));
   EXPECT_EQ(line, "a1\n");
   {
-    auto b = dos::TextReader::open(dir / "B.TXT", storage);
+    auto b = dos::TextReader::open(test_support::plain_names(), dir / "B.TXT", storage);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(all_lines(*b, 254), (Lines{"b1\n", "b2\n"}));
   }
   EXPECT_EQ(all_lines(*a, 254), (Lines{"a2\n"}));
   EXPECT_FALSE(a->failed());
   a.reset();
-  auto again = dos::TextReader::open(dir / "B.TXT", storage);
+  auto again = dos::TextReader::open(test_support::plain_names(), dir / "B.TXT", storage);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(all_lines(*again, 254), (Lines{"b1\n", "b2\n"}));
 }
@@ -416,7 +417,7 @@ TEST(TextReader, ReadsAByteToTranslateWhereverItLiesAboutAReadsEnd) {
           for (std::size_t i = 0; i < crs; ++i) bytes[100 + i * 50] = '\r';
           bytes[static_cast<std::size_t>(static_cast<long>(read_end) + d)] = special;
           write_file(dir / "F.TXT", bytes);
-          auto in = dos::TextReader::open(dir / "F.TXT");
+          auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
           ASSERT_NE(in, nullptr);
           auto limit = [] { return std::size_t{126}; };
           ASSERT_EQ(reader_lines(*in, limit), reference_lines(bytes, limit));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,7 +26,7 @@ using Outcome = dos::TextWriter::Outcome;
 TEST(TextWriter, WritesLfAsCrLfAndCountsTheBytesInTheFile) {
   TempDir dir;
   Outcome outcome = Outcome::kFailed;
-  auto w = dos::TextWriter::create_new(dir / "TMP1.$$$", outcome);
+  auto w = dos::TextWriter::create_new(test_support::plain_names(), dir / "TMP1.$$$", outcome);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(outcome, Outcome::kCreated);
   EXPECT_TRUE(w->write("Subject: x\n\nbody"));
@@ -52,7 +53,7 @@ TEST(TextWriter, EveryLfBecomesCrLfWhereverItStands) {
   for (const auto& [text, bytes] : cases) {
     TempDir dir;
     Outcome outcome = Outcome::kFailed;
-    auto w = dos::TextWriter::create_new(dir / "T", outcome);
+    auto w = dos::TextWriter::create_new(test_support::plain_names(), dir / "T", outcome);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->write(text));
     EXPECT_EQ(w->size(), static_cast<std::int64_t>(bytes.size()));
@@ -79,7 +80,8 @@ TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
   } cases[] = {{"tmp1.$$$"}, {"TMP1.$$$"}, {"Tmp1.$$$"}};
   for (const auto& c : cases) {
     Outcome outcome = Outcome::kCreated;
-    EXPECT_EQ(dos::TextWriter::create_new(dir / c.name, outcome), nullptr) << c.name;
+    EXPECT_EQ(dos::TextWriter::create_new(test_support::plain_names(), dir / c.name, outcome), nullptr)
+        << c.name;
     EXPECT_EQ(outcome, Outcome::kExists) << c.name;
   }
   EXPECT_EQ(read_file(dir / "tmp1.$$$"), "old");
@@ -89,7 +91,8 @@ TEST(TextWriter, NeverTakesANameThatExistsInAnyLetterCase) {
 TEST(TextWriter, FailsWhereNoFileCanBeMade) {
   TempDir dir;
   Outcome outcome = Outcome::kCreated;
-  EXPECT_EQ(dos::TextWriter::create_new(dir / "NODIR/TMP1.$$$", outcome), nullptr);
+  EXPECT_EQ(dos::TextWriter::create_new(test_support::plain_names(), dir / "NODIR/TMP1.$$$", outcome),
+            nullptr);
   EXPECT_EQ(outcome, Outcome::kFailed);
 }
 
@@ -97,7 +100,7 @@ TEST(TextWriter, CreatesInTheResolvedDirectoryUnderTheNameAsBuilt) {
   TempDir dir;
   make_dirs(dir / "tmp");
   Outcome outcome = Outcome::kFailed;
-  auto w = dos::TextWriter::create_new(dir / "TMP\\TMP2.$$$", outcome);
+  auto w = dos::TextWriter::create_new(test_support::plain_names(), dir / "TMP\\TMP2.$$$", outcome);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->close());
   EXPECT_TRUE(file_exists(dir / "tmp/TMP2.$$$"));
@@ -120,7 +123,7 @@ TEST(ToDosText, GivesTheRuleForEveryText) {
   const std::string alphabet("ab\r\n\0", 5);
   TempDir dir;
   Outcome outcome = Outcome::kFailed;
-  auto w = dos::TextWriter::create_new(dir / "T", outcome);
+  auto w = dos::TextWriter::create_new(test_support::plain_names(), dir / "T", outcome);
   ASSERT_NE(w, nullptr);
   std::string expected_file;
   for (int i = 0; i < 3000; ++i) {
@@ -166,10 +169,10 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
     number[0] = 'N';
     const std::string n = dir / number;
     Outcome outcome = Outcome::kFailed;
-    dos::TextWriter::create_new_at(r, outcome, reused);
+    dos::TextWriter::create_new_at(test_support::plain_names().calls(), r, outcome, reused);
     ASSERT_EQ(outcome, Outcome::kCreated);
     ASSERT_NE(reused, nullptr);
-    auto fresh = dos::TextWriter::create_new_at(n, outcome);
+    auto fresh = dos::TextWriter::create_new_at(test_support::plain_names().calls(), n, outcome);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(reused->size(), 0);
     for (const std::string& line : lines) {
@@ -184,10 +187,10 @@ TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
   }
   // A name taken leaves no writer, and the next create makes one again.
   Outcome outcome = Outcome::kCreated;
-  dos::TextWriter::create_new_at(dir / "R0", outcome, reused);
+  dos::TextWriter::create_new_at(test_support::plain_names().calls(), dir / "R0", outcome, reused);
   EXPECT_EQ(outcome, Outcome::kExists);
   EXPECT_EQ(reused, nullptr);
-  dos::TextWriter::create_new_at(dir / "R-last", outcome, reused);
+  dos::TextWriter::create_new_at(test_support::plain_names().calls(), dir / "R-last", outcome, reused);
   EXPECT_EQ(outcome, Outcome::kCreated);
   ASSERT_NE(reused, nullptr);
   EXPECT_TRUE(reused->write("last\n"));
@@ -213,7 +216,7 @@ TEST(TextWriter, OnceAWriteHasFailedEveryLineAfterItFails) {
     rl.rlim_cur = rl.rlim_max = 1000;
     if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(100);
     Outcome outcome = Outcome::kFailed;
-    auto w = dos::TextWriter::create_new(name, outcome);
+    auto w = dos::TextWriter::create_new(test_support::plain_names(), name, outcome);
     if (!w) ::_exit(101);
     int status = 0;
     const std::string line(99, 'x');

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ using test_support::TempDir;
 std::string key_of(const std::string& ini) {
   TempDir dir;
   test_support::write_file(dir / "TAMB.INI", ini);
-  return readable::read_charset_key(dir.path());
+  return readable::read_charset_key(test_support::plain_names(), dir.path());
 }
 
 TEST(CharsetKey, Forms) {
@@ -38,13 +39,13 @@ TEST(CharsetKey, Forms) {
 
 TEST(CharsetKey, MissingFileIsNoKey) {
   TempDir dir;
-  EXPECT_EQ(readable::read_charset_key(dir.path()), "");
+  EXPECT_EQ(readable::read_charset_key(test_support::plain_names(), dir.path()), "");
 }
 
 TEST(CharsetKey, FileNameInAnyCase) {
   TempDir dir;
   test_support::write_file(dir / "tamb.ini", "[DRELL]\nCHARSET=CP437\n");
-  EXPECT_EQ(readable::read_charset_key(dir.path()), "CP437");
+  EXPECT_EQ(readable::read_charset_key(test_support::plain_names(), dir.path()), "CP437");
 }
 
 }  // namespace

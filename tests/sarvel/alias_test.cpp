@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,12 +28,14 @@ TEST(GetAlias, FirstKeyThatBeginsTheRecipientGivesItsTargetInUpperCase) {
       {"EMPTY", ""},            // a key without a target
       {"nobody", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(sarvel::get_alias(dir.path(), c.recipient), c.target) << c.recipient;
+  for (const auto& c : cases)
+    EXPECT_EQ(sarvel::get_alias(test_support::plain_names(), dir.path(), c.recipient), c.target)
+        << c.recipient;
 }
 
 TEST(GetAlias, MissingFileGivesNoAlias) {
   test_support::TempDir dir;
-  EXPECT_EQ(sarvel::get_alias(dir.path(), "ANYONE"), "");
+  EXPECT_EQ(sarvel::get_alias(test_support::plain_names(), dir.path(), "ANYONE"), "");
 }
 
 }  // namespace

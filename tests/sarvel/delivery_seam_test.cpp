@@ -21,6 +21,7 @@
 #include "platform/binary_file.h"
 #include "platform/file_calls.h"
 #include "sarvel/delivery.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,42 +29,9 @@ namespace {
 using test_support::read_file;
 using test_support::write_file;
 
-// The host path an open descriptor is on.
-std::string path_of(int fd) {
-  char link[PATH_MAX];
-  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-  return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // A disk that refuses the n-th fsync, or the n-th write to a file whose
-// name ends in `file`, counting from 1 (0: none refused).
-class Disk : public dos::FileCalls {
- public:
-  int fail_fsync_at = 0;
-  std::string file = "P28.NET";
-  int fail_write_at = 0;
-  int fsyncs = 0;
-  int writes = 0;  // to `file`
-
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (ends_with(path_of(fd), file) && ++writes == fail_write_at) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileCalls::write(fd, data, size);
-  }
-  int fsync(int fd) override {
-    if (++fsyncs == fail_fsync_at) {
-      errno = EIO;
-      return -1;
-    }
-    return FileCalls::fsync(fd);
-  }
-};
+// name ends in `counted_file`, counting from 1 (0: none refused).
+using Disk = test_support::FailingCalls;
 
 class DeliverySeam : public ::testing::Test {
  protected:
@@ -87,22 +55,22 @@ class DeliverySeam : public ::testing::Test {
   };
 
   // One run of sarvel -d for each of `recipients`, through `calls`.
-  Outcome deliver(const std::vector<std::string>& recipients, dos::FileCalls& calls) {
+  Outcome deliver(const std::vector<std::string>& recipients, Disk& calls) {
     Outcome o;
-    sarvel::DeliveryState st;
+    dos::NameResolver names(calls, true);
+    sarvel::DeliveryState st(names);
     st.path = dir.path();
     st.envelope = true;
-    st.calls = &calls;
     sarvel::Message msg;
     msg.fromname = "ann";
     msg.toname = recipients;
     const std::string body = "hello\r\n";
-    auto tmp = dos::BinaryFile::anonymous();
+    auto tmp = dos::BinaryFile::anonymous(test_support::plain_names().calls());
     EXPECT_TRUE(tmp && tmp->write(body));
     msg.tmpsize = static_cast<std::uint16_t>(body.size());
     o.out = test_support::printed([&] {
       try {
-        drell::read_ini(st.path, st.logging);
+        drell::read_ini(names, st.path, st.logging);
         sarvel::deliver_all(st, msg, *tmp);
       } catch (const drell::FatalError& e) {
         o.failed = true;
@@ -124,7 +92,10 @@ class DeliverySeam : public ::testing::Test {
   // The transport's way: a run that failed is made again whole, on a disk
   // that works now.
   void retry_until_delivered(const std::vector<std::string>& recipients, Outcome o) {
-    for (int tries = 0; o.failed && tries < 3; ++tries) o = deliver(recipients, dos::system_file_calls());
+    for (int tries = 0; o.failed && tries < 3; ++tries) {
+      Disk working;
+      o = deliver(recipients, working);
+    }
     EXPECT_FALSE(o.failed) << o.message;
   }
 
@@ -165,7 +136,8 @@ TEST_F(DeliverySeam, TwoRecipientsOnOneFileAreFlushedOnceSoARetryDeliversEachOnc
 // the last: none of them is known to be on disk, none was reported.
 TEST_F(DeliverySeam, AFailedFlushTakesOutEveryUnreportedPacket) {
   const std::string earlier = read_file(net + "P28.NET");
-  deliver({"old@bbs"}, dos::system_file_calls());
+  Disk working;
+  deliver({"old@bbs"}, working);
   const std::string before = read_file(net + "P28.NET");
   ASSERT_NE(before, earlier);
   Disk disk;
@@ -181,6 +153,7 @@ TEST_F(DeliverySeam, AFailedFlushTakesOutEveryUnreportedPacket) {
 // then flushed and reported, stays; nothing of the second does.
 TEST_F(DeliverySeam, AFailedWriteOfTheSecondPacketLeavesTheFirstReportedAndWhole) {
   Disk disk;
+  disk.counted_file = "P28.NET";
   disk.fail_write_at = 2;  // one write for each packet of a small message
   const Outcome o = deliver({"a@bbs", "b@bbs"}, disk);
   EXPECT_TRUE(o.failed);
@@ -198,7 +171,7 @@ TEST_F(DeliverySeam, ALogWriteThatFailsIsSaidAndTheRunGoesOn) {
   const std::string old_log = "Jan 01 00:00:00 2027\r\nMail from x to y@bbs delivered.\r\r\n";
   write_file(dir / "DRELL.LOG", old_log);
   Disk disk;
-  disk.file = "DRELL.LOG";
+  disk.counted_file = "DRELL.LOG";
   disk.fail_write_at = 2;  // the second recipient's entry
   const Outcome o = deliver({"a@bbs", "b@bbs", "c@bbs"}, disk);
   EXPECT_FALSE(o.failed) << o.message;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/packet.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -51,10 +52,10 @@ struct Intake {
 Intake take_in(const std::string& bytes) {
   TempDir dir;
   test_support::write_file(dir / "in", bytes);
-  auto in = dos::TextReader::open(dir / "in");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "in");
   Intake r;
   sarvel::read_header(*in, r.msg);
-  auto tmp = dos::BinaryFile::anonymous();
+  auto tmp = dos::BinaryFile::anonymous(test_support::plain_names().calls());
   r.result = sarvel::spool_body(*in, *tmp, r.spooled);
   tmp->rewind();
   r.spool.resize(static_cast<std::size_t>(tmp->size()));

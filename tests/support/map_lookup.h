@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
 
@@ -24,14 +25,15 @@ inline std::ostream& operator<<(std::ostream& os, const Lookup& l) {
 // The lookup of `group` in the map in directory `path` (with its separator).
 inline Lookup lookup(const std::string& path, const std::string& group, tolvan::MapMemo& memo) {
   Lookup l;
-  l.out = printed([&] { l.subtype = tolvan::find_subtype(path, group, memo); });
+  l.out = printed([&] { l.subtype = tolvan::find_subtype(test_support::plain_names(), path, group, memo); });
   return l;
 }
 
 // The same read line by line all the way.
 inline Lookup lookup_by_lines(const std::string& path, const std::string& group) {
   Lookup l;
-  l.out = printed([&] { l.subtype = tolvan::find_subtype_by_lines(path, group); });
+  l.out =
+      printed([&] { l.subtype = tolvan::find_subtype_by_lines(test_support::plain_names(), path, group); });
   return l;
 }
 

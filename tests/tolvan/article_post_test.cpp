@@ -7,6 +7,7 @@
 #include "common/packet_reader.h"
 #include "platform/binary_file.h"
 #include "platform/clock.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/packet_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/tolvan/tolvan_test_util.h"
@@ -21,6 +22,7 @@ using test_support::write_file;
 class ArticlePost : public ::testing::Test {
  protected:
   void SetUp() override {
+    st.path = dir.path();
     gateway.netdir = dir / "net/";
     gateway.tambnode = "1";
     gateway.uucpnode = "12";
@@ -34,11 +36,11 @@ class ArticlePost : public ::testing::Test {
   // stop of the program leaves its message in `failure`.
   std::string post(const std::string& body, std::string* failure = nullptr) {
     write_file(dir / "TMP0.$$$", body);
-    auto tmp = dos::BinaryFile::open_read(dir / "TMP0.$$$");
+    auto tmp = dos::BinaryFile::open_read(test_support::plain_names(), dir / "TMP0.$$$");
     before = dos::now();
     std::string out = test_support::printed([&] {
       try {
-        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files, map_memo);
+        tolvan::post_article(st, *tmp, tmp->size(), article, touched);
       } catch (const drell::FatalError& e) {
         if (failure == nullptr) throw;
         *failure = e.message;
@@ -61,12 +63,13 @@ class ArticlePost : public ::testing::Test {
   void map(const std::string& text) { write_file(dir / "NEWS.LST", text); }
 
   test_support::TempDir dir;
-  drell::gateway_rec gateway;
+  test_support::FailingCalls calls;
+  dos::NameResolver names{calls, true};
+  tolvan::RunState st{names};
+  drell::gateway_rec& gateway = st.gateway;
   tolvan::ArticleHeader article;
-  std::int16_t pkt_num = 1;
+  std::int16_t& pkt_num = st.pkt_num;
   tolvan::FlushList touched;
-  drell::PacketFileMemory packet_files;
-  tolvan::MapMemo map_memo;
   std::int64_t before = 0, after = 0;
 };
 
@@ -216,30 +219,18 @@ TEST_F(ArticlePost, CollectedPacketFileIsFlushedThroughItsDescriptor) {
   EXPECT_FALSE(file_exists(gateway.netdir + "P1.NET"));
 }
 
-// The body is read as the size it was staged with when that is given, and
-// as the file holds it otherwise; the packets are the same.
-TEST_F(ArticlePost, TheStagedSizeReadsTheSameBody) {
+// Bodies of every size up to the limit go into the packet whole.
+TEST_F(ArticlePost, TheWholeBodyGoesIntoThePacket) {
   map("5 comp.a\n");
   article.newsgroups = {"comp.a"};
   for (std::size_t size : {0u, 1u, 2000u, 32000u}) {
     std::string body;
     for (std::size_t i = 0; i < size; ++i) body.push_back(static_cast<char>('a' + i % 26));
-    std::string packets_by_size[2];
-    for (int given = 0; given < 2; ++given) {
-      ::unlink((gateway.netdir + "P1.NET").c_str());
-      write_file(dir / "TMP0.$$$", body);
-      auto tmp = dos::BinaryFile::open_read(dir / "TMP0.$$$");
-      before = dos::now();
-      test_support::printed([&] {
-        tolvan::post_article(dir.path(), *tmp, article, gateway, pkt_num, touched, packet_files, map_memo,
-                             given ? static_cast<std::int64_t>(size) : -1);
-      });
-      after = dos::now();
-      auto run = packets("P1.NET", &packets_by_size[given]);
-      ASSERT_EQ(run.packets.size(), 1u) << size;
-      EXPECT_EQ(run.packets[0].body, body) << size;
-    }
-    EXPECT_EQ(packets_by_size[0], packets_by_size[1]) << size;
+    ::unlink((gateway.netdir + "P1.NET").c_str());
+    post(body);
+    auto run = packets("P1.NET");
+    ASSERT_EQ(run.packets.size(), 1u) << size;
+    EXPECT_EQ(run.packets[0].body, body) << size;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "common/packet.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 #include "tolvan/batch_parse.h"
 
@@ -30,7 +31,7 @@ class StagingSink : public tolvan::ArticleSink {
   void begin_body() override {
     dos::TextWriter::Outcome outcome = dos::TextWriter::Outcome::kFailed;
     files.push_back(dir_ / (prefix_ + std::to_string(files.size())));
-    dos::TextWriter::create_new_at(files.back(), outcome, writer_);
+    writer_ = dos::TextWriter::create_new_at(test_support::plain_names().calls(), files.back(), outcome);
     ASSERT_EQ(outcome, dos::TextWriter::Outcome::kCreated);
     body_.start(*writer_);
     lines.emplace_back();
@@ -120,7 +121,7 @@ TEST(BodyStaging, StagesEachLineInDosFormUpToTheOneThatTakesItOver) {
     const std::string batch = random_batch(rng);
     write_file(dir / "D.DAT", batch);
     StagingSink sink(dir);
-    auto in = dos::TextReader::open(dir / "D.DAT");
+    auto in = dos::TextReader::open(test_support::plain_names(), dir / "D.DAT");
     ASSERT_NE(in, nullptr);
     tolvan::ArticleHeader header;
     ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));
@@ -155,7 +156,7 @@ TEST(BodyStaging, TheLineThatTakesTheBodyOverIsTheLastStaged) {
     SCOPED_TRACE(c.what);
     write_file(dir / "D.DAT", "#! rnews 1\n\n" + c.body);
     StagingSink sink(dir);
-    auto in = dos::TextReader::open(dir / "D.DAT");
+    auto in = dos::TextReader::open(test_support::plain_names(), dir / "D.DAT");
     ASSERT_NE(in, nullptr);
     tolvan::ArticleHeader header;
     ASSERT_TRUE(tolvan::parse_batch(*in, header, sink));

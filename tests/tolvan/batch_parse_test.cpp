@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "platform/text_reader.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 #include "tolvan/batch_parse.h"
 
@@ -47,7 +48,7 @@ struct Parsed {
 Parsed parse(const std::string& batch, tolvan::ArticleHeader header = {}) {
   test_support::TempDir dir;
   test_support::write_file(dir / "D.DAT", batch);
-  auto in = dos::TextReader::open(dir / "D.DAT");
+  auto in = dos::TextReader::open(test_support::plain_names(), dir / "D.DAT");
   Parsed p;
   p.count = tolvan::count_articles(*in);
   EXPECT_TRUE(in->rewind());
@@ -238,7 +239,7 @@ TEST(BatchParse, ReadFailureIsReported) {
   const int d = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);  // reads fail with EISDIR
   ASSERT_GE(d, 0);
   ASSERT_EQ(::dup2(d, 0), 0);
-  auto in = dos::TextReader::standard_input();
+  auto in = dos::TextReader::standard_input(test_support::plain_names().calls());
   tolvan::ArticleHeader h;
   Recorder r;
   const bool ok = tolvan::parse_batch(*in, h, r);

@@ -33,7 +33,6 @@ class GatewayPass : public ::testing::Test {
     write_file(spool + "D.XQT", "x");
     st.tempdir = dir / "tmp/";
     test_support::make_dirs(st.tempdir);
-    st.calls = &calls;
   }
 
   // The message the pass stopped with; empty when it did not stop.
@@ -53,7 +52,8 @@ class GatewayPass : public ::testing::Test {
   std::string spool = dir / "spool/";
   std::string net = dir / "net/";
   test_support::FailingCalls calls;
-  tolvan::RunState st;
+  dos::NameResolver names{calls, true};
+  tolvan::RunState st{names};
 };
 
 TEST_F(GatewayPass, BatchThatCannotBeDeletedStopsTheRun) {
@@ -71,19 +71,6 @@ TEST_F(GatewayPass, SpoolThatCannotBeReadStopsTheRun) {
   EXPECT_TRUE(list_dir(net).empty());
 }
 
-// A disk that also refuses to list the network directory alone.
-class NetUnlisted : public test_support::FailingCalls {
- public:
-  std::string net;
-  DIR* opendir(const char* path) override {
-    if (net == path) {
-      errno = EACCES;
-      return nullptr;
-    }
-    return FailingCalls::opendir(path);
-  }
-};
-
 const std::string kWhole = test_support::packet_bytes(1, 0, 12, 3, 5, std::string("old\0f\r\nd\r\n", 10));
 
 // The packet files of the network directory where the disk refuses: a
@@ -93,16 +80,14 @@ const std::string kWhole = test_support::packet_bytes(1, 0, 12, 3, 5, std::strin
 TEST_F(GatewayPass, HealingWhereTheDiskRefuses) {
   const std::string torn = kWhole + kWhole.substr(0, 12);
   write_file(net + "P96.NET", torn);
-  NetUnlisted unlisted;
-  unlisted.net = net;
-  st.calls = &unlisted;
+  calls.unlisted = net;
   EXPECT_EQ(pass(), "");
   EXPECT_EQ(read_file(net + "P96.NET"), torn);
   EXPECT_EQ(drell::split_packets(read_file(net + "P1.NET")).packets.size(), 1u);
   EXPECT_TRUE(list_dir(spool).empty());
 
   write_file(spool + "D.DAT", "#! rnews\nNewsgroups: comp.a\n\nx\n");
-  st.calls = &calls;
+  calls.unlisted.clear();
   calls.fail_ftruncate = true;
   EXPECT_EQ(pass(), "Could not write to " + ascii::to_upper(net) + "P96.NET, exiting.\n");
   EXPECT_EQ(read_file(net + "P96.NET"), torn);

@@ -15,8 +15,8 @@ namespace {
 using test_support::TempDir;
 using test_support::write_file;
 
-std::unique_ptr<dos::WrittenFile> appended(const std::string& name, dos::FileCalls& calls) {
-  auto f = dos::AppendFile::open(name, calls);
+std::unique_ptr<dos::WrittenFile> appended(const std::string& name, test_support::FailingCalls& calls) {
+  auto f = dos::AppendFile::open(calls.names, name);
   EXPECT_NE(f, nullptr) << name;
   if (!f) return nullptr;
   EXPECT_TRUE(f->write("packet"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/map_lookup.h"
 #include "tests/support/news_map_sample.h"
 #include "tests/support/test_support.h"
@@ -298,8 +299,8 @@ TEST_F(MemoLookups, EveryLookupPrintsAndReadsAsTheFirst) {
     for (const char* group : {"misc.test", "misc.later", "misc.long", "grp.2.x", "misc.none"}) {
       expect_both(group);
       std::string subtype;
-      const std::string out =
-          test_support::printed([&] { subtype = tolvan::find_subtype(dir.path(), group, memo); });
+      const std::string out = test_support::printed(
+          [&] { subtype = tolvan::find_subtype(test_support::plain_names(), dir.path(), group, memo); });
       if (std::string(group) == "misc.test") {
         EXPECT_EQ(out, too_long);
       } else if (std::string(group) == "misc.later") {

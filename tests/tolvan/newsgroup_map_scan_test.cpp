@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "tests/support/failing_calls.h"
 #include "tests/support/map_lookup.h"
 #include "tests/support/news_map_sample.h"
 #include "tests/support/test_support.h"
@@ -311,9 +312,10 @@ TEST_F(MapScanTest, ReadErrorStops) {
     GTEST_SKIP() << "no /proc/self/mem";
   for (int how = 0; how < 3; ++how) {
     try {
-      (void)(how == 0   ? tolvan::find_subtype_by_lines(dir.path(), "misc.test")
-             : how == 1 ? tolvan::find_subtype(dir.path(), "misc.test", memo)
-                        : tolvan::find_subtype(dir.path(), "misc.test", bypassed));
+      (void)(how == 0 ? tolvan::find_subtype_by_lines(test_support::plain_names(), dir.path(), "misc.test")
+             : how == 1
+                 ? tolvan::find_subtype(test_support::plain_names(), dir.path(), "misc.test", memo)
+                 : tolvan::find_subtype(test_support::plain_names(), dir.path(), "misc.test", bypassed));
       ADD_FAILURE() << "no stop";
     } catch (const drell::FatalError& e) {
       EXPECT_EQ(e.message, "Could not read " + dir.path() + "NEWS.LST, exiting.\n");

@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 #include "tolvan/newsgroup_map.h"
 
@@ -24,7 +25,8 @@ class NewsgroupMap : public ::testing::TestWithParam<bool> {
   std::string lookup(const std::string& map, const std::string& group, std::string* out = nullptr) {
     test_support::write_file(dir / "NEWS.LST", map);
     std::string result;
-    std::string text = test_support::printed([&] { result = tolvan::find_subtype(dir.path(), group, memo); });
+    std::string text = test_support::printed(
+        [&] { result = tolvan::find_subtype(test_support::plain_names(), dir.path(), group, memo); });
     if (out != nullptr) *out = text;
     return result;
   }
@@ -106,8 +108,8 @@ TEST_P(NewsgroupMap, MissingMap) {
   ::unlink((dir / "NEWS.LST").c_str());
   for (int round = 0; round < 2; ++round) {
     std::string result;
-    std::string out =
-        test_support::printed([&] { result = tolvan::find_subtype(dir.path(), "misc.test", memo); });
+    std::string out = test_support::printed(
+        [&] { result = tolvan::find_subtype(test_support::plain_names(), dir.path(), "misc.test", memo); });
     EXPECT_EQ(result, "NONE");
     EXPECT_EQ(out,
               "Could not open " + dir.path() + "NEWS.LST, not posting articles from\nnewsgroup misc.test.\n");

@@ -1,4 +1,4 @@
-// The "Posting to subtype" line built in place equals the line that
+// The "Posting to subtype" line equals the line that
 // printf-style formatting makes of the same texts, for a table of edge
 // cases and many seeded random ones.
 #include "tolvan/posting_line.h"
@@ -36,18 +36,16 @@ TEST(PostingLine, TableOfTexts) {
       {std::string("\0", 1), std::string("\0", 1)},
       {"gen", std::string(300, 'g')},
   };
-  drell::ByteArea area;  // used again from line to line, longer and shorter
   for (const Case& c : cases) {
-    EXPECT_EQ(tolvan::posting_line(area, std::string_view(c.subtype), c.group), formatted(c.subtype, c.group))
+    EXPECT_EQ(tolvan::posting_line(std::string_view(c.subtype), c.group), formatted(c.subtype, c.group))
         << c.subtype << " / " << c.group;
   }
 }
 
 TEST(PostingLine, TableOfNumbers) {
   const std::uint16_t numbers[] = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 12345, 65535};
-  drell::ByteArea area;
   for (std::uint16_t n : numbers) {
-    EXPECT_EQ(tolvan::posting_line(area, n, "news.group"), formatted(n, "news.group")) << n;
+    EXPECT_EQ(tolvan::posting_line(n, "news.group"), formatted(n, "news.group")) << n;
   }
 }
 
@@ -58,15 +56,14 @@ TEST(PostingLine, SeededRandomAgreesWithFormatting) {
     for (char& c : s) c = static_cast<char>(rng() % 8 == 0 ? '\0' : 'a' + rng() % 26);
     return s;
   };
-  drell::ByteArea area;
   for (int i = 0; i < 20000; ++i) {
     const std::string group = text();
     if (i % 2 == 0) {
       const std::string subtype = text();
-      ASSERT_EQ(tolvan::posting_line(area, std::string_view(subtype), group), formatted(subtype, group)) << i;
+      ASSERT_EQ(tolvan::posting_line(std::string_view(subtype), group), formatted(subtype, group)) << i;
     } else {
       const auto n = static_cast<std::uint16_t>(rng());
-      ASSERT_EQ(tolvan::posting_line(area, n, group), formatted(n, group)) << i;
+      ASSERT_EQ(tolvan::posting_line(n, group), formatted(n, group)) << i;
     }
   }
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/program_info.h"
+#include "platform/dos_name.h"
+#include "platform/file_calls.h"
 #include "tools/pktview/examined_file.h"
 #include "tools/pktview/json_output.h"
 #include "tools/pktview/listing.h"
@@ -112,14 +114,17 @@ int main(int argc, char** argv) {
     charset = &converter;
   }
 
+  // Each argument is named once: no directory is worth remembering.
+  dos::SystemFileCalls calls;
+  dos::NameResolver names(calls, false);
   bool all_sound = true;
   for (const std::string& arg : arguments) {
     bool is_directory = false;
-    const std::vector<std::string> files = pktview::packet_files(arg, is_directory);
+    const std::vector<std::string> files = pktview::packet_files(names, arg, is_directory);
     if (is_directory && files.empty() && mode != View::kJson) std::cout << arg << ": no packet files\n";
     for (const std::string& name : files) {
       std::string bytes;
-      if (!pktview::read_whole(name, bytes)) {
+      if (!pktview::read_whole(names, name, bytes)) {
         std::cout << std::flush;
         std::cerr << "pktview: " << name << ": cannot be read\n";
         all_sound = false;
