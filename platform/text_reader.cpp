@@ -115,20 +115,6 @@ bool TextReader::fill() {
   return true;
 }
 
-bool TextReader::next_line(std::string_view& line, std::size_t limit) {
-  const char* const text = buffer_.bytes.get() + start_;
-  const std::size_t avail = end_ - start_;
-  // Only an LF among the first `limit` characters ends this line.
-  const std::size_t window = avail < limit ? avail : limit;
-  const void* const lf = window > 0 ? std::memchr(text, '\n', window) : nullptr;
-  if (lf == nullptr && avail < limit) return next_line_read(line, limit);
-  const std::size_t n =
-      lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1 : window;
-  line = std::string_view(text, n);
-  start_ += n;
-  return true;
-}
-
 // next_line where the text at hand holds neither the line's LF nor
 // `limit` characters: the rest of the line is still to be read.
 bool TextReader::next_line_read(std::string_view& line, std::size_t limit) {

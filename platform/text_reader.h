@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +44,20 @@ class TextReader {
   // when nothing is left (or on a read error, see failed()).
   bool read_line(std::string& line, std::size_t limit);
   // The same line, left in place: `line` stays valid until the next read.
-  bool next_line(std::string_view& line, std::size_t limit);
+  // (Inline: the count and the parse of a batch take every line through it.)
+  bool next_line(std::string_view& line, std::size_t limit) {
+    const char* const text = buffer_.bytes.get() + start_;
+    const std::size_t avail = end_ - start_;
+    // Only an LF among the first `limit` characters ends this line.
+    const std::size_t window = avail < limit ? avail : limit;
+    const void* const lf = window > 0 ? std::memchr(text, '\n', window) : nullptr;
+    if (lf == nullptr && avail < limit) return next_line_read(line, limit);
+    const std::size_t n =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1 : window;
+    line = std::string_view(text, n);
+    start_ += n;
+    return true;
+  }
 
   // Back to the start of the stream (files only).  Returns false on failure.
   bool rewind();

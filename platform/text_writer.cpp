@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/internal/fd_io.h"
 
@@ -63,16 +65,28 @@ TextWriter::~TextWriter() {
 // Writes what is buffered and empties the buffer; once a write has failed,
 // nothing more is written.
 bool TextWriter::flush() {
-  if (ok_ && used_ > 0) ok_ = write_all(calls_, fd_, buffer_.data(), used_);
+  if (ok_ && used_ > 0) ok_ = write_all(calls_, fd_, buffer_.get(), used_);
   flushed_ += static_cast<std::int64_t>(used_);
   used_ = 0;
   return ok_;
 }
 
+// Room for `bytes` more after those buffered: at first a flush's worth and
+// as much again, so that the lines of a body go in without the buffer
+// growing; more for a longer text.
+void TextWriter::make_room(std::size_t bytes) {
+  if (used_ + bytes <= size_) return;
+  const std::size_t size = std::max({used_ + bytes, 2 * size_, 2 * kFlushAt});
+  std::unique_ptr<char[]> buffer(new char[size]);
+  if (used_ > 0) std::memcpy(buffer.get(), buffer_.get(), used_);
+  buffer_ = std::move(buffer);
+  size_ = size;
+}
+
 bool TextWriter::write(std::string_view text) {
   if (!ok_) return false;
-  if (buffer_.size() < used_ + 2 * text.size()) buffer_.resize(used_ + 2 * text.size());
-  used_ = static_cast<std::size_t>(put_dos_text(buffer_.data() + used_, text) - buffer_.data());
+  make_room(2 * text.size());
+  used_ = static_cast<std::size_t>(put_dos_text(buffer_.get() + used_, text) - buffer_.get());
   return used_ < kFlushAt || flush();
 }
 

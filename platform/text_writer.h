@@ -43,12 +43,16 @@ class TextWriter {
  private:
   TextWriter(FileCalls& calls, int fd) : calls_(calls), fd_(fd) {}
   bool flush();
+  void make_room(std::size_t bytes);
 
   FileCalls& calls_;
   int fd_;
   bool ok_ = true;            // no write has failed
   std::int64_t flushed_ = 0;  // bytes handed to the file
-  std::string buffer_;        // the first used_ bytes: text in DOS form not yet handed to the file
+  // Text in DOS form not yet handed to the file: the first used_ of the
+  // size_ bytes of buffer_ (not cleared when made).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
   std::size_t used_ = 0;
 };
 
