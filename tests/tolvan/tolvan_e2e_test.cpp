@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <random>
@@ -690,6 +691,31 @@ TEST_F(Tolvan, OnlyOneRunAtATime) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Reading 1 articles from " + built(spool, "D.DAT") + "\nPosting to subtype 5 (comp.a)\n");
   EXPECT_EQ(list_dir(prog), before_files);  // no lock file left behind
+}
+
+// The check takes the file's lock, as an append does: a packet that a
+// live writer is still appending under its lock is never taken for a torn
+// one.  (Were the lock not taken, the run would meet the half-written
+// packet at once and cut it.)
+TEST_F(Tolvan, APacketBeingWrittenUnderTheLockIsNotCut) {
+  ini("LOGFILE=N\r\nGATEWAY news.example " + net + " " + spool + " 1 12\r\n");
+  const std::string whole = post(1, 12, 3, 5, nul_ended("old") + "f\r\nd\r\n" + std::string(500, 'o'));
+  // Not inherited by the run, which would hold the lock itself then.
+  const int fd = ::open((net + "P96.NET").c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(::write(fd, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+  ASSERT_EQ(::write(fd, whole.data(), 100), 100);  // the writer is in the middle of its next packet
+  test_support::RunResult r;
+  std::thread news([&] { r = run(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the run waits for the lock meanwhile
+  const ssize_t rest = static_cast<ssize_t>(whole.size() - 100);
+  EXPECT_EQ(::write(fd, whole.data() + 100, static_cast<std::size_t>(rest)), rest);
+  ::close(fd);
+  news.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(net + "P96.NET"), whole + whole);
 }
 
 TEST_F(Tolvan, TwoRunsAtOncePostEachArticleOnce) {
