@@ -64,6 +64,16 @@ TEST_F(GatewayPass, BatchThatCannotBeDeletedStopsTheRun) {
   EXPECT_EQ(list_dir(spool), (std::vector<std::string>{"D.DAT", "D.XQT"}));
 }
 
+// Packets that cannot be flushed to disk are not known to be there: the
+// batch stays, with its companions, and the run stops saying why, so that
+// a crash cannot lose the articles the batch held.
+TEST_F(GatewayPass, PacketFileThatCannotBeFlushedKeepsTheBatch) {
+  calls.fail_fsync = true;
+  EXPECT_EQ(pass(), "Could not flush " + ascii::to_upper(net) + "P1.NET to disk, exiting.\n");
+  EXPECT_GE(calls.fsyncs, 1);
+  EXPECT_EQ(list_dir(spool), (std::vector<std::string>{"D.DAT", "D.XQT"}));
+}
+
 TEST_F(GatewayPass, SpoolThatCannotBeReadStopsTheRun) {
   calls.fail_opendir = true;
   EXPECT_EQ(pass(), "Could not read " + ascii::to_upper(spool) + ", exiting.\n");
