@@ -3,6 +3,7 @@
 #include "readable/charset.h"
 #include "readable/charset_key.h"
 #include "readable/convert.h"
+#include "readable/html_text.h"
 
 namespace newsdrop {
 namespace {
@@ -14,24 +15,29 @@ class ReadableArticles : public ArticleConverter {
 
   bool open(const std::string& charset) { return bbs_.open(charset); }
 
-  std::string convert(std::string_view article) override {
-    ++articles_;
-    std::string notes;
-    std::string out = readable::convert_message(article, bbs_, notes);
-    // One line per note, naming the article by its place in the batch.
+  std::string convert(std::string_view article, std::string& notes) override {
+    return readable::convert_message(article, bbs_, notes);
+  }
+
+  std::unique_ptr<ArticleConverter> another() const override {
+    auto other = std::make_unique<ReadableArticles>(complain_);
+    other->open(bbs_.name());
+    return other;
+  }
+
+  // One line per note, naming the article by its place in the batch.
+  void tell(std::uint64_t number, std::string_view notes) override {
     for (std::size_t at = 0; at < notes.size();) {
       std::size_t lf = notes.find('\n', at);
       if (lf == std::string::npos) lf = notes.size();
-      complain_("article " + std::to_string(articles_) + ": " + notes.substr(at, lf - at));
+      complain_("article " + std::to_string(number) + ": " + std::string(notes.substr(at, lf - at)));
       at = lf + 1;
     }
-    return out;
   }
 
  private:
   readable::BbsCharset bbs_;
   std::function<void(const std::string&)> complain_;
-  unsigned long articles_ = 0;
 };
 
 }  // namespace
@@ -46,6 +52,8 @@ std::unique_ptr<ArticleConverter> bbs_converter(dos::NameResolver& names, const 
              "TAMB.INI, batch spooled unconverted");
     return nullptr;
   }
+  // Articles may be converted on several threads at once.
+  readable::prepare_html_parser();
   return converter;
 }
 

@@ -12,6 +12,8 @@ namespace newsdrop {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+constexpr unsigned kMostWorkers = 4;
+constexpr std::size_t kWindowRuns = 2 * kMostWorkers;
 
 // The count of an rnews line that the framing check has taken.
 std::uint64_t rnews_size(std::string_view line) {
@@ -25,7 +27,54 @@ std::uint64_t rnews_size(std::string_view line) {
 }  // namespace
 
 ConvertedBatch::ConvertedBatch(ByteSource& batch, ArticleConverter& converter, std::string whose)
-    : batch_(batch), converter_(converter), whose_(std::move(whose)), block_(kBlock) {}
+    : batch_(batch), converter_(converter), whose_(std::move(whose)), block_(kBlock) {
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+  for (unsigned i = 0; i < workers; ++i) converters_.push_back(converter_.another());
+  for (auto& c : converters_) workers_.emplace_back([this, &c] { work(*c); });
+}
+
+ConvertedBatch::~ConvertedBatch() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+void ConvertedBatch::work(ArticleConverter& converter) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    Run* run = waiting_.front();
+    waiting_.pop_front();
+    lock.unlock();
+    std::string out;
+    std::vector<std::pair<std::size_t, std::string>> notes;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < run->sizes.size(); ++k) {
+      const std::string_view article = std::string_view(run->in).substr(at, run->sizes[k]);
+      at += run->sizes[k];
+      std::string converted, said;
+      try {
+        converted = converter.convert(article, said);
+      } catch (const std::exception& e) {
+        converted = std::string(article);
+        said = std::string("not converted (") + e.what() + "), spooled as it came\n";
+      }
+      out += rnews_line(static_cast<long long>(converted.size()));
+      out += converted;
+      if (!said.empty()) notes.emplace_back(k, std::move(said));
+    }
+    lock.lock();
+    run->out = std::move(out);
+    run->notes = std::move(notes);
+    run->in = std::string();
+    run->done = true;
+    work_done_.notify_all();
+  }
+}
 
 void ConvertedBatch::broken() const {
   drell::fail(drell::format("%s %s.\n", whose_.c_str(), framing_.error().c_str()));
@@ -53,13 +102,9 @@ bool ConvertedBatch::next(std::string_view& bytes, std::size_t most) {
   return true;
 }
 
-// Reads the next article and makes what it gives; false at the end of the
-// batch or on a failed read.
-bool ConvertedBatch::take_article() {
-  out_.clear();
-  out_at_ = 0;
-  // The rnews line: the framing check stops the drop on anything else.
-  std::string line;
+bool ConvertedBatch::take_line(std::string& line) {
+  // The framing check stops the drop on anything but an rnews line.
+  line.clear();
   std::string_view bytes;
   while (line.empty() || line.back() != '\n') {
     if (block_at_ < block_end_) {
@@ -72,44 +117,97 @@ bool ConvertedBatch::take_article() {
     }
     line.append(bytes);
   }
-  const std::uint64_t size = rnews_size(line);
-  if (size > kConvertLimit) {
-    out_ = std::move(line);
-    stream_left_ = size;
-    return true;
-  }
-  std::string article;
-  article.reserve(static_cast<std::size_t>(size));
-  while (article.size() < size) {
-    if (!next(bytes, static_cast<std::size_t>(size - article.size()))) return false;
-    article.append(bytes);
-  }
-  std::string converted = converter_.convert(article);
-  article = std::string();
-  out_ = rnews_line(static_cast<long long>(converted.size()));
-  out_ += converted;
   return true;
+}
+
+bool ConvertedBatch::take_run() {
+  auto run = std::make_unique<Run>();
+  std::string line = std::move(pending_line_);
+  pending_line_.clear();
+  for (;;) {
+    if (line.empty() && !take_line(line)) break;
+    const std::uint64_t size = rnews_size(line);
+    if (size > kConvertLimit) {
+      if (!run->sizes.empty()) {
+        pending_line_ = std::move(line);  // alone, in a run of its own
+        break;
+      }
+      run->stream = size;
+      run->line = std::move(line);
+      run->done = true;
+      break;
+    }
+    std::string_view bytes;
+    const std::size_t start = run->in.size();
+    while (run->in.size() - start < size) {
+      if (!next(bytes, static_cast<std::size_t>(size - (run->in.size() - start)))) break;
+      run->in.append(bytes);
+    }
+    if (run->in.size() - start < size) break;  // the read failed
+    run->sizes.push_back(static_cast<std::size_t>(size));
+    line.clear();
+    if (run->in.size() >= kRunBytes) break;
+  }
+  if (run->sizes.empty() && run->stream == 0) return false;
+  run->held = run->in.size();
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_bytes_ += run->held;
+  if (run->stream == 0) waiting_.push_back(run.get());
+  window_.push_back(std::move(run));
+  work_ready_.notify_one();
+  return true;
+}
+
+// Reads ahead while the window has room; a large article, streamed, is
+// read only when it is given out.
+void ConvertedBatch::fill_window() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!window_.empty() &&
+          (window_.size() >= kWindowRuns || window_bytes_ >= kWindowBytes || window_.back()->stream > 0))
+        return;
+    }
+    if (!take_run()) return;
+  }
 }
 
 long ConvertedBatch::read(char* data, std::size_t size) {
   if (size == 0) return 0;
   while (out_at_ == out_.size()) {
+    if (failed_) return -1;
     if (stream_left_ > 0) {
       std::string_view bytes;
-      if (!next(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(stream_left_, size)))) break;
+      if (!next(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(stream_left_, size)))) continue;
       stream_left_ -= bytes.size();
       std::memcpy(data, bytes.data(), bytes.size());
       return static_cast<long>(bytes.size());
     }
-    if (!take_article()) break;
+    fill_window();
+    std::unique_ptr<Run> run;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (window_.empty()) return failed_ ? -1 : 0;
+      work_done_.wait(lock, [this] { return window_.front()->done; });
+      run = std::move(window_.front());
+      window_.pop_front();
+      window_bytes_ -= run->held;
+    }
+    out_at_ = 0;
+    if (run->stream > 0) {
+      ++number_;
+      out_ = std::move(run->line);
+      stream_left_ = run->stream;
+    } else {
+      for (const auto& [k, notes] : run->notes) converter_.tell(number_ + k + 1, notes);
+      number_ += run->sizes.size();
+      out_ = std::move(run->out);
+    }
   }
-  if (out_at_ < out_.size()) {
-    const std::size_t n = std::min(size, out_.size() - out_at_);
-    std::memcpy(data, out_.data() + out_at_, n);
-    out_at_ += n;
-    return static_cast<long>(n);
-  }
-  return failed_ ? -1 : 0;
+  const std::size_t n = std::min(size, out_.size() - out_at_);
+  std::memcpy(data, out_.data() + out_at_, n);
+  out_at_ += n;
+  return static_cast<long>(n);
 }
 
 }  // namespace newsdrop

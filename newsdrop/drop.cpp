@@ -175,7 +175,9 @@ std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::s
       std::string text;
       text.reserve(static_cast<std::size_t>(size));
       read_back([&](std::string_view bytes) { text.append(bytes); });
-      const std::string converted = settings.converter->convert(text);
+      std::string notes;
+      const std::string converted = settings.converter->convert(text, notes);
+      if (!notes.empty()) settings.converter->tell(1, notes);
       put(rnews_line(static_cast<long long>(converted.size())));
       put(converted);
     } else {

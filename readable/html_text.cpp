@@ -237,6 +237,8 @@ struct DocFree {
 
 }  // namespace
 
+void prepare_html_parser() { xmlInitParser(); }
+
 std::string html_to_text(std::string_view html_utf8) {
   if (html_utf8.empty()) return std::string();
   // Text the parser met with nothing open, or with only <html> or <head>

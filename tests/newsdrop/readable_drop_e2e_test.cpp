@@ -167,6 +167,38 @@ TEST_F(ReadableDrop, ANoteAboutAnArticleNamesItAndTheDropGoesOn) {
                                   "\ncaf\x82\n"));
 }
 
+TEST_F(ReadableDrop, ManyArticlesKeepTheirOrderAndTheirNumbers) {
+  // Converted a few at a time on several threads, they are spooled in the
+  // order they came, and a note names the article by its place.
+  std::string batch, expected, notes;
+  for (int i = 1; i <= 20000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string type = i % 4999 == 0 ? "Content-Type: text/plain; charset=x-unknown-" + n + "\n" : "";
+    batch += framed("From: bob@hub\nNewsgroups: comp.a\nSubject: " + n + "\n" + type + "\nbody " + n + "\n");
+    expected += framed("From: bob@hub\nNewsgroups: comp.a\nSubject: " + n +
+                       "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=CP437\n"
+                       "Content-Transfer-Encoding: 8bit\n\nbody " +
+                       n + "\n");
+    if (!type.empty()) notes += "article " + n + ": x-unknown-" + n + "\n";
+  }
+  auto r = run("#! gunbatch\n" + packed(batch, Packing::kGzip));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(spooled() == expected);
+  // Each note names its article and its set, in the order of the batch.
+  std::string said;
+  for (std::size_t at = 0; at < r.err.size();) {
+    const std::size_t lf = r.err.find('\n', at);
+    const std::string line = r.err.substr(at, lf - at);
+    const std::size_t set = line.find("x-unknown-");
+    ASSERT_EQ(line.rfind("newsdrop: article ", 0), 0u) << line;
+    ASSERT_NE(set, std::string::npos) << line;
+    said += line.substr(10, line.find(':', 10) - 10) + ": " +
+            line.substr(set, line.find_first_of("\" ,", set) - set) + "\n";
+    at = lf + 1;
+  }
+  EXPECT_EQ(said, notes);
+}
+
 TEST_F(ReadableDrop, AnArticleOverTheLimitIsSpooledAsItCame) {
   // 64 MiB and one byte: held whole it would be the batch's counts that
   // chose the drop's memory.
