@@ -226,6 +226,26 @@ TEST_F(ReadableDrop, ABatchTheCountsDoNotFrameIsNotSpooled) {
   }
 }
 
+TEST_F(ReadableDrop, DamagedDataFailsAsItDoesWithoutTheKey) {
+  // A cut or damaged gzip stream stops the drop with the same message and
+  // status as without the key, and nothing is spooled.
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += framed(kAlternative);
+  const std::string gz = packed(big, Packing::kGzip);
+  std::string flipped = gz;
+  flipped[gz.size() / 2] ^= 0x55;
+  for (const std::string& input : {gz.substr(0, gz.size() - 9), gz.substr(0, gz.size() / 2), flipped}) {
+    set_key("");
+    const auto without = run("#! gunbatch\n" + input);
+    set_key("CHARSET=CP437\r\n");
+    const auto with = run("#! gunbatch\n" + input);
+    EXPECT_EQ(without.status, 75);
+    EXPECT_EQ(with.status, 75);
+    EXPECT_EQ(with.err, without.err);
+    EXPECT_TRUE(list_dir(spool).empty()) << ::testing::PrintToString(list_dir(spool));
+  }
+}
+
 TEST_F(ReadableDrop, AnUnknownSetIsSaidAndTheBatchSpooledAsItCame) {
   set_key("CHARSET=NO-SUCH-SET\r\n");
   auto r = run("#! gunbatch\n" + packed(kBatch, Packing::kGzip));
