@@ -4,7 +4,6 @@
 // and a bzip2 batch, and the check of a batch's framing, in the program's
 // own block size.
 #include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +14,8 @@
 #include "newsdrop/batch_framing.h"
 #include "newsdrop/gunzip.h"
 #include "newsdrop/unpack.h"
+#include "tests/newsdrop/memory_source.h"
+#include "tests/newsdrop/packed.h"
 
 namespace {
 
@@ -30,53 +31,13 @@ std::string batch_text(std::size_t size) {
   return s;
 }
 
-std::string packed(const std::string& data, bool gzip) {
-  struct archive* a = archive_write_new();
-  gzip ? archive_write_add_filter_gzip(a) : archive_write_add_filter_bzip2(a);
-  archive_write_set_format_raw(a);
-  archive_write_set_bytes_per_block(a, 0);
-  std::string out;
-  archive_write_open(
-      a, &out, nullptr,
-      [](struct archive*, void* to, const void* p, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(to)->append(static_cast<const char*>(p), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
-  struct archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, "batch");
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-  archive_write_header(a, e);
-  archive_write_data(a, data.data(), data.size());
-  archive_entry_free(e);
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
-}
-
-class MemorySource : public newsdrop::ByteSource {
- public:
-  explicit MemorySource(const std::string& data) : data_(data) {}
-  long read(char* data, std::size_t size) override {
-    const std::size_t n = std::min(size, data_.size() - at_);
-    std::memcpy(data, data_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-  std::string error() const override { return ""; }
-
- private:
-  const std::string& data_;
-  std::size_t at_ = 0;
-};
-
 void unpack(benchmark::State& state, bool gzip) {
   const std::string text = batch_text(8'000'000);
-  const std::string data = packed(text, gzip);
+  const std::string data =
+      newsdrop_test::packed(text, gzip ? newsdrop_test::Packing::kGzip : newsdrop_test::Packing::kBzip2);
   static char block[64 * 1024];
   for (auto _ : state) {
-    MemorySource in(data);
+    newsdrop_test::MemorySource in(data);
     std::unique_ptr<newsdrop::ByteSource> out;
     if (gzip) {
       out = std::make_unique<newsdrop::GunzipSource>(in);
@@ -98,7 +59,7 @@ void BM_UnpackGzip(benchmark::State& state) { unpack(state, true); }
 // the trailers.
 void BM_UnpackGzipUnchecked(benchmark::State& state) {
   const std::string text = batch_text(8'000'000);
-  const std::string data = packed(text, true);
+  const std::string data = newsdrop_test::packed(text, newsdrop_test::Packing::kGzip);
   static char block[64 * 1024];
   for (auto _ : state) {
     struct archive* a = archive_read_new();

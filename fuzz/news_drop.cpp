@@ -29,27 +29,11 @@
 #include "newsdrop/batch_form.h"
 #include "newsdrop/byte_source.h"
 #include "newsdrop/drop.h"
+#include "tests/newsdrop/memory_source.h"
 
 namespace {
 
 constexpr rlim_t kFileLimit = 16 << 20;
-
-// The input, handed over in blocks of an odd size.
-class MemorySource : public newsdrop::ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  long read(char* data, std::size_t size) override {
-    const std::size_t n = std::min({size, bytes_.size() - at_, std::size_t{777}});
-    std::memcpy(data, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-  std::string error() const override { return "no error"; }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
 
 const std::string& spool() {
   static const std::string dir = [] {
@@ -116,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::quiet_stdout();
   const std::string& dir = spool();
   const std::string_view input = fuzz::as_text(data, size);
-  MemorySource in(input);
+  // The input, handed over in blocks of an odd size.
+  newsdrop_test::MemorySource in(input, 777);
   std::string path, message;
   try {
     path = newsdrop::drop_batch(fuzz::names(), in, dir);

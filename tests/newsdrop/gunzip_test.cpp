@@ -4,27 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
+#include "tests/newsdrop/memory_source.h"
 
 namespace {
 
-class MemorySource : public newsdrop::ByteSource {
- public:
-  MemorySource(std::string bytes, std::size_t block) : bytes_(std::move(bytes)), block_(block) {}
-  long read(char* data, std::size_t size) override {
-    const std::size_t n = std::min({size, bytes_.size() - at_, block_});
-    std::memcpy(data, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-  std::string error() const override { return "no error"; }
-
- private:
-  std::string bytes_;
-  std::size_t block_;
-  std::size_t at_ = 0;
-};
+using newsdrop_test::MemorySource;
 
 std::string le32(std::uint32_t v) {
   std::string s;

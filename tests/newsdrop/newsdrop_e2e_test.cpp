@@ -5,24 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 #include <thread>
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
-#include "tests/newsdrop/packed.h"
+#include "tests/newsdrop/drop_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/tolvan/tolvan_test_util.h"
 
 namespace {
 
-using newsdrop_test::packed;
-using newsdrop_test::Packing;
-using test_support::list_dir;
-using test_support::read_file;
-using test_support::write_file;
-using Strings = std::vector<std::string>;
+using namespace newsdrop_test;
 
 const std::string kBatch =
     "#! rnews 58\n"
@@ -52,15 +46,6 @@ class Newsdrop : public ::testing::Test {
     return test_support::run_program(NEWSDROP_BIN, o);
   }
 
-  // The one data file in `where`, checked to be named like a new batch.
-  std::string spooled(const std::string& where) const {
-    const auto names = list_dir(where);
-    EXPECT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
-    if (names.size() != 1) return "";
-    EXPECT_TRUE(std::regex_match(names[0], std::regex("N[0-9]{10}-[0-9]+-[0-9]+\\.DAT"))) << names[0];
-    return read_file(where + names[0]);
-  }
-
   void expect_failed(const test_support::RunResult& r, const std::string& message) const {
     EXPECT_EQ(r.status, 75);
     EXPECT_EQ(r.out, "");
@@ -85,10 +70,9 @@ struct FormCase {
 };
 
 TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
-  const std::string framed = "#! rnews " + std::to_string(kArticle.size()) + "\n" + kArticle;
   const FormCase cases[] = {
       {"plain batch", kBatch, kBatch},
-      {"bare article", kArticle, framed},
+      {"bare article", kArticle, framed(kArticle)},
       {"cunbatch", "#! cunbatch\n" + packed(kBatch, Packing::kCompress), kBatch},
       {"gunbatch", "#! gunbatch\n" + packed(kBatch, Packing::kGzip), kBatch},
       {"zunbatch", "#! zunbatch\n" + packed(kBatch, Packing::kGzip), kBatch},
@@ -97,7 +81,7 @@ TEST_F(Newsdrop, EveryFormIsSpooledAsAPlainBatch) {
       {"bare compress", packed(kBatch, Packing::kCompress), kBatch},
       {"bare gzip", packed(kBatch, Packing::kGzip), kBatch},
       {"bare bzip2", packed(kBatch, Packing::kBzip2), kBatch},
-      {"gzip of a bare article", packed(kArticle, Packing::kGzip), framed},
+      {"gzip of a bare article", packed(kArticle, Packing::kGzip), framed(kArticle)},
       {"CR LF lines kept", "#! rnews 14\r\nFrom: a\r\n\r\nb\r\n", "#! rnews 14\r\nFrom: a\r\n\r\nb\r\n"},
   };
   for (const auto& c : cases) {
@@ -116,7 +100,7 @@ TEST_F(Newsdrop, ALargeBatchStreamsThroughWhole) {
   for (int i = 0; big.size() < 3'000'000; ++i) {
     const std::string article =
         "Newsgroups: comp.a\nSubject: " + std::to_string(i) + "\n\n" + std::string(i % 200, 'x') + "\n";
-    big += "#! rnews " + std::to_string(article.size()) + "\n" + article;
+    big += framed(article);
   }
   auto r = run("#! gunbatch\n" + packed(big, Packing::kGzip));
   EXPECT_EQ(r.status, 0) << r.err;

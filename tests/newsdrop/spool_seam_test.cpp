@@ -10,31 +10,17 @@
 #include "common/fatal.h"
 #include "newsdrop/drop.h"
 #include "newsdrop/spool_name.h"
+#include "tests/newsdrop/memory_source.h"
 #include "tests/newsdrop/packed.h"
 #include "tests/support/failing_calls.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using newsdrop_test::MemorySource;
 using newsdrop_test::packed;
 using newsdrop_test::Packing;
 using test_support::list_dir;
-
-class MemorySource : public newsdrop::ByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  long read(char* data, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(data, bytes_.data() + at_, n);
-    at_ += n;
-    return static_cast<long>(n);
-  }
-  std::string error() const override { return "no error"; }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-};
 
 // The system's calls, each one noted: "write F", "fsync F", "close F",
 // "link", "unlink", "open dir D" (F, D: the order in which descriptors

@@ -7,17 +7,12 @@
 #include <regex>
 
 #include "platform/ascii.h"
-#include "tests/newsdrop/packed.h"
+#include "tests/newsdrop/drop_e2e.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using newsdrop_test::packed;
-using newsdrop_test::Packing;
-using test_support::list_dir;
-using test_support::read_file;
-using test_support::write_file;
-using Strings = std::vector<std::string>;
+using namespace newsdrop_test;
 
 // A batch of `count` articles of varied sizes, each framed by its count.
 std::string batch_of(int count, int seed) {
@@ -28,7 +23,7 @@ std::string batch_of(int count, int seed) {
                           std::to_string(i) + "\n\n";
     for (int line = 0; line < 3 + (i * 7 + seed) % 40; ++line)
       article += "line " + std::to_string(line * 31 + i) + " of the body\n";
-    s += "#! rnews " + std::to_string(article.size()) + "\n" + article;
+    s += framed(article);
   }
   return s;
 }
@@ -65,10 +60,8 @@ class WholeBatch : public ::testing::Test {
   void expect_spooled(const test_support::RunResult& r, const std::string& content) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const auto names = list_dir(spool);
-    ASSERT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
-    EXPECT_TRUE(read_file(spool + names[0]) == content);
-    ::unlink((spool + names[0]).c_str());
+    EXPECT_TRUE(spooled(spool) == content);
+    for (const auto& name : list_dir(spool)) ::unlink((spool + name).c_str());
   }
 
   // What `gzip -t` says of `data`: true when it finds it whole.  Skips

@@ -5,51 +5,31 @@
 // sender gets back are checked.  Skipped where Postfix or root is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
-#include "common/packet_reader.h"
-#include "platform/clock.h"
+#include "tests/sarvel/behind_mta.h"
 #include "tests/sarvel/transport_message.h"
-#include "tests/support/packet_bytes.h"
 #include "tests/support/private_postfix.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using behind_mta::count;
 using test_support::PrivatePostfix;
 using test_support::read_file;
-using test_support::write_file;
 using transport_message::kListMessage;
-using transport_message::kTexts;
 using namespace std::string_literals;
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-class SarvelPostfix : public ::testing::Test {
+class SarvelPostfix : public behind_mta::SarvelBehindMta {
  protected:
   void SetUp() override {
     if (std::string why = PrivatePostfix::available(); !why.empty()) GTEST_SKIP() << why;
     system_config = read_file("/etc/postfix/main.cf") + read_file("/etc/postfix/master.cf");
     pf = std::make_unique<PrivatePostfix>();
+    lay_bbs(*pf, ini_extra());
     pf->configure({"bbs.example.org", "other.example.org"}, command(), one_per_run());
-    // The BBS: the program, TAMB.INI, two network directories, all the
-    // BBS user's.
-    test_support::make_dirs(bbs() + "net");
-    test_support::make_dirs(bbs() + "net2");
-    std::filesystem::copy_file(SARVEL_BIN, bbs() + "sarvel");
-    ::chmod((bbs() + "sarvel").c_str(), 0755);
-    write_file(bbs() + "TAMB.INI", "[DRELL]\r\nLOGFILE=Yes\r\nGATEWAY bbs.example.org " + bbs() + "net/ " +
-                                       bbs() + "spool 12 7\r\nGATEWAY other.example.org " + bbs() + "net2/ " +
-                                       bbs() + "spool2 30 8\r\n" + ini_extra());
-    for (const char* p : {"", "net", "net2", "sarvel", "TAMB.INI"}) own(bbs() + p);
     std::string error;
     ASSERT_TRUE(pf->start(error)) << error;
   }
@@ -66,11 +46,6 @@ class SarvelPostfix : public ::testing::Test {
   virtual std::string command() const { return bbs() + "sarvel -d ${recipient}"; }
   virtual std::string ini_extra() const { return ""; }
 
-  std::string bbs() const { return pf->path() + "bbs/"; }
-  void own(const std::string& path) const {
-    ASSERT_EQ(::chown(path.c_str(), pf->bbs_uid(), pf->bbs_gid()), 0) << path;
-  }
-
   bool queue_empty() { return pf->queue().find("Mail queue is empty") != std::string::npos; }
 
   // Waits until the mail log holds `n` lines with `what`.
@@ -82,25 +57,8 @@ class SarvelPostfix : public ::testing::Test {
                                          << pf->log();
   }
 
-  // The packets of a file, each with `daten` checked and zeroed, sorted:
-  // the transport delivers recipients in parallel, in no fixed order.
-  std::vector<std::string> packets(const std::string& file) const {
-    const std::string bytes = read_file(file);
-    auto run = drell::split_packets(bytes);
-    EXPECT_TRUE(run.whole) << file;
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < run.packets.size(); ++i) {
-      const std::size_t end = i + 1 < run.packets.size() ? run.packets[i + 1].offset : bytes.size();
-      std::string p = bytes.substr(run.packets[i].offset, end - run.packets[i].offset);
-      out.push_back(test_support::undated(p, before, dos::now()));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
   std::unique_ptr<PrivatePostfix> pf;
   std::string system_config;
-  std::int64_t before = dos::now();
 };
 
 TEST_F(SarvelPostfix, OnePacketPerEnvelopeRecipient) {
@@ -110,22 +68,12 @@ TEST_F(SarvelPostfix, OnePacketPerEnvelopeRecipient) {
   ASSERT_TRUE(logged("status=sent (delivered via bbs service", 3));
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); }, 30)) << pf->queue();
 
-  std::vector<std::string> expected = {
-      test_support::packet_bytes(12, 0, 7, 7, 0, std::string("JOHN SMITH\0", 11) + kTexts),
-      test_support::packet_bytes(12, 0, 7, 7, 0, std::string("MARY\0", 5) + kTexts),
-      test_support::packet_bytes(34, 12, 7, 2, 0, kTexts),
-  };
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(packets(bbs() + "net/P28.NET"), expected);
-  EXPECT_FALSE(test_support::file_exists(bbs() + "net2/P28.NET"));
-  EXPECT_EQ(count(read_file(bbs() + "DRELL.LOG"), "delivered.\r\r\n"), 3u);
+  expect_three_delivered();
   EXPECT_EQ(pf->returned(), "");
 }
 
 TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
-  // The second gateway's packet file belongs to root and is read-only.
-  write_file(bbs() + "net2/P28.NET", "");
-  ::chmod((bbs() + "net2/P28.NET").c_str(), 0444);
+  lock_second_gateway();
   ASSERT_EQ(
       pf->submit(kListMessage, "ann@sender.test", {"john.smith@bbs.example.org", "mary@other.example.org"}),
       0);
@@ -144,13 +92,11 @@ TEST_F(SarvelPostfix, UnwritablePacketFileDefersThenDeliversOnce) {
   EXPECT_EQ(read_file(bbs() + "net2/P28.NET"), "");
 
   // Writable again: the next try delivers it, once.
-  own(bbs() + "net2/P28.NET");
-  ::chmod((bbs() + "net2/P28.NET").c_str(), 0600);
+  unlock_second_gateway();
   pf->flush();
   ASSERT_TRUE(logged("to=<mary@other.example.org>, relay=bbs", 2));
   EXPECT_TRUE(PrivatePostfix::wait_for([&] { return queue_empty(); }, 30)) << pf->queue();
-  EXPECT_EQ(packets(bbs() + "net2/P28.NET"), std::vector<std::string>{test_support::packet_bytes(
-                                                 30, 0, 8, 7, 0, std::string("MARY\0", 5) + kTexts)});
+  EXPECT_EQ(packets(bbs() + "net2/P28.NET"), mary_in_second_gateway());
   EXPECT_EQ(packets(bbs() + "net/P28.NET").size(), 1u);
   EXPECT_EQ(count(pf->log(), "status=sent (delivered via bbs service"), 2u);
   EXPECT_EQ(pf->returned(), "");  // no delay notice, no bounce

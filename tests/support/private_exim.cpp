@@ -11,10 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-
-#include "tests/support/private_postfix.h"
 
 namespace test_support {
 namespace {
@@ -23,28 +20,8 @@ constexpr const char* kDefaultRoot = "/var/cache/drell/exim4";
 constexpr const char* kExim = "/usr/sbin/exim4";  // as the overlay shows it
 constexpr const char* kEximUser = "Debian-exim";  // the user Debian's build runs as
 
-std::string temp_base() {
-  const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != '\0' ? base : "/tmp";
-}
-
-// Every directory on the way to `path` may be passed by any user.
-bool world_searchable(const std::string& path) {
-  std::filesystem::path p = std::filesystem::absolute(path);
-  for (;;) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
-    if (p == p.root_path()) return true;
-    p = p.parent_path();
-  }
-}
-
 // A path that an overlay's lowerdir option can name as it is.
 bool plain_path(const std::string& path) { return path.find_first_of(" \t\n:,\\") == std::string::npos; }
-
-void chown_path(const std::string& path, uid_t uid, gid_t gid) {
-  if (::chown(path.c_str(), uid, gid) != 0) throw std::runtime_error("cannot chown " + path);
-}
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -127,10 +104,6 @@ std::string PrivateExim::available() {
 }
 
 PrivateExim::PrivateExim() {
-  const passwd* bbs = ::getpwnam(bbs_user());
-  if (bbs == nullptr) throw std::runtime_error("no BBS user");
-  bbs_uid_ = bbs->pw_uid;
-  bbs_gid_ = bbs->pw_gid;
   if (const passwd* exim = ::getpwnam(kEximUser)) {
     exim_uid_ = exim->pw_uid;
     exim_gid_ = exim->pw_gid;
@@ -142,13 +115,11 @@ PrivateExim::PrivateExim() {
   }
 
   const std::string d = dir_.path();
-  ::chmod(d.c_str(), 0755);
-  for (const char* sub : {"etc/exim4", "spool", "log", "returned"}) make_dirs(d + sub);
+  for (const char* sub : {"etc/exim4", "spool", "log"}) make_dirs(d + sub);
   ::chmod((d + "etc").c_str(), 0755);
   ::chmod((d + "etc/exim4").c_str(), 0755);
   chown_path(d + "spool", exim_uid_, exim_gid_);
   chown_path(d + "log", exim_uid_, exim_gid_);
-  chown_path(d + "returned", bbs_uid_, bbs_gid_);
   if (!exim_user_line_.empty()) {
     // Copies of the system's files with Exim's user added, for the overlay.
     write_file(d + "etc/passwd", read_file("/etc/passwd") + exim_user_line_);
@@ -209,8 +180,8 @@ void PrivateExim::configure(const std::vector<std::string>& domains, const std::
                  bbs_user() +
                  "\n"
                  "  file = " +
-                 d +
-                 "returned/mail\n"
+                 returned_mailbox() +
+                 "\n"
                  "\n"
                  "begin retry\n"
                  "\n"
@@ -256,7 +227,5 @@ void PrivateExim::flush() { exim({"-qff"}); }
 std::string PrivateExim::log() const { return read_file(dir_ / "log/mainlog"); }
 
 std::string PrivateExim::panic_log() const { return read_file(dir_ / "log/paniclog"); }
-
-std::string PrivateExim::returned() const { return read_file(dir_ / "returned/mail"); }
 
 }  // namespace test_support

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/private_mta.h"
 
 namespace test_support {
 
-class PrivateExim {
+class PrivateExim : public PrivateMta {
  public:
   // Where the unpacked packages are: $DRELL_EXIM_ROOT, else the directory
   // that scripts/fetch-exim fills by default.
@@ -28,16 +28,6 @@ class PrivateExim {
   // Makes the directories of an instance, not yet configured.
   PrivateExim();
   ~PrivateExim();
-  PrivateExim(const PrivateExim&) = delete;
-  PrivateExim& operator=(const PrivateExim&) = delete;
-
-  // The directory of the instance, ending in '/'; world-searchable.
-  const std::string& path() const { return dir_.path(); }
-
-  // The user the BBS transport runs as, and its ids.
-  static const char* bbs_user() { return "nobody"; }
-  uid_t bbs_uid() const { return bbs_uid_; }
-  gid_t bbs_gid() const { return bbs_gid_; }
 
   // Writes the configuration: mail for each domain in `domains` goes by the
   // router "bbs" to the transport "bbs_pipe", whose options are
@@ -63,8 +53,6 @@ class PrivateExim {
   // The main log so far, and the panic log.
   std::string log() const;
   std::string panic_log() const;
-  // The messages delivered to sender.test, one after the other.
-  std::string returned() const;
 
   // Takes the overlays away again.
   void stop();
@@ -72,9 +60,6 @@ class PrivateExim {
  private:
   RunResult exim(const std::vector<std::string>& args, const std::string& input = "");
 
-  TempDir dir_;
-  uid_t bbs_uid_ = 0;
-  gid_t bbs_gid_ = 0;
   uid_t exim_uid_ = 0;
   gid_t exim_gid_ = 0;
   std::string exim_user_line_;  // for /etc/passwd, when the system has no Debian-exim

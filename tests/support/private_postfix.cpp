@@ -1,23 +1,14 @@
 #include "tests/support/private_postfix.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
-
-extern char** environ;
 
 namespace test_support {
 namespace {
@@ -25,27 +16,6 @@ namespace {
 constexpr const char* kPostfix = "/usr/sbin/postfix";
 constexpr const char* kSendmail = "/usr/sbin/sendmail";
 constexpr const char* kPostqueue = "/usr/sbin/postqueue";
-
-// Where TempDir makes its directories.
-std::string temp_base() {
-  const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != '\0' ? base : "/tmp";
-}
-
-// Every directory on the way to `path` may be passed by any user.
-bool world_searchable(const std::string& path) {
-  std::filesystem::path p = std::filesystem::absolute(path);
-  for (;;) {
-    struct stat st;
-    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
-    if (p == p.root_path()) return true;
-    p = p.parent_path();
-  }
-}
-
-void chown_path(const std::string& path, uid_t uid, gid_t gid) {
-  if (::chown(path.c_str(), uid, gid) != 0) throw std::runtime_error("cannot chown " + path);
-}
 
 // The parent process id of `pid`, from /proc; -1 when it is gone.
 pid_t parent_of(pid_t pid) {
@@ -58,16 +28,6 @@ pid_t parent_of(pid_t pid) {
 }
 
 }  // namespace
-
-RunResult run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds) {
-  RunOptions options;
-  options.argv0 = argv.at(0);
-  options.input = input;
-  for (char** e = environ; *e != nullptr; ++e) options.env.emplace_back(*e);
-  options.args.assign(argv.begin() + 1, argv.end());
-  options.timeout_seconds = seconds;
-  return run_program(argv[0], options);
-}
 
 std::string PrivatePostfix::available() {
   if (::geteuid() != 0) return "a private Postfix instance needs root";
@@ -85,18 +45,12 @@ std::string PrivatePostfix::available() {
 }
 
 PrivatePostfix::PrivatePostfix() : etc_(dir_ / "etc") {
-  const passwd* bbs = ::getpwnam(bbs_user());
-  if (bbs == nullptr) throw std::runtime_error("no BBS user");
-  bbs_uid_ = bbs->pw_uid;
-  bbs_gid_ = bbs->pw_gid;
   const passwd* owner = ::getpwnam("postfix");
   if (owner == nullptr) throw std::runtime_error("no postfix user");
 
   const std::string d = dir_.path();
-  ::chmod(d.c_str(), 0755);
-  for (const char* sub : {"etc", "queue", "data", "returned"}) make_dirs(d + sub);
+  for (const char* sub : {"etc", "queue", "data"}) make_dirs(d + sub);
   chown_path(d + "data", owner->pw_uid, owner->pw_gid);
-  chown_path(d + "returned", bbs_uid_, bbs_gid_);
 }
 
 void PrivatePostfix::configure(const std::vector<std::string>& domains, const std::string& command,
@@ -170,7 +124,7 @@ void PrivatePostfix::configure(const std::vector<std::string>& domains, const st
                  "\n"
                  "returned  unix  -       n       n       -       -       pipe\n"
                  "  user=" +
-                 user + " argv=/usr/bin/tee -a " + d + "returned/mail\n");
+                 user + " argv=/usr/bin/tee -a " + returned_mailbox() + "\n");
 }
 
 PrivatePostfix::~PrivatePostfix() { stop(); }
@@ -202,17 +156,6 @@ std::string PrivatePostfix::queue() { return postfix_command({kPostqueue, "-c", 
 void PrivatePostfix::flush() { postfix_command({kPostqueue, "-c", etc_, "-f"}); }
 
 std::string PrivatePostfix::log() const { return read_file(dir_ / "maillog"); }
-
-std::string PrivatePostfix::returned() const { return read_file(dir_ / "returned/mail"); }
-
-bool PrivatePostfix::wait_for(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
 
 void PrivatePostfix::stop() {
   if (!started_) return;

@@ -5,17 +5,14 @@
 // installed Postfix; available() says why not otherwise.
 #pragma once
 
-#include <sys/types.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
+#include "tests/support/private_mta.h"
 
 namespace test_support {
 
-class PrivatePostfix {
+class PrivatePostfix : public PrivateMta {
  public:
   // Empty when an instance can be started here, else the reason it cannot.
   static std::string available();
@@ -23,16 +20,6 @@ class PrivatePostfix {
   // Makes the directories of an instance, not yet configured.
   PrivatePostfix();
   ~PrivatePostfix();
-  PrivatePostfix(const PrivatePostfix&) = delete;
-  PrivatePostfix& operator=(const PrivatePostfix&) = delete;
-
-  // The directory of the instance, ending in '/'; world-searchable.
-  const std::string& path() const { return dir_.path(); }
-
-  // The user the BBS transport runs as, and its ids.
-  static const char* bbs_user() { return "nobody"; }
-  uid_t bbs_uid() const { return bbs_uid_; }
-  gid_t bbs_gid() const { return bbs_gid_; }
 
   // Writes the configuration: mail for each domain in `domains` goes to the
   // pipe transport "bbs", which runs `command` (argv, ${recipient} and the
@@ -57,11 +44,6 @@ class PrivatePostfix {
 
   // The mail log so far.
   std::string log() const;
-  // The messages delivered to sender.test, one after the other.
-  std::string returned() const;
-
-  // Waits, at most `seconds`, until `done` holds; true when it did.
-  static bool wait_for(const std::function<bool()>& done, int seconds = 30);
 
   // Stops the instance (bounded; the master and its children are killed
   // when they do not stop).
@@ -70,16 +52,8 @@ class PrivatePostfix {
  private:
   RunResult postfix_command(const std::vector<std::string>& argv, const std::string& input = "");
 
-  TempDir dir_;
   std::string etc_;
-  uid_t bbs_uid_ = 0;
-  gid_t bbs_gid_ = 0;
   bool started_ = false;
 };
-
-// Runs argv[0] with the arguments after it and `input` on standard input,
-// in this process's environment; kills it, and what it started, after
-// `seconds`.  Status -1 when it was killed or died by a signal.
-RunResult run_bounded(const std::vector<std::string>& argv, const std::string& input, int seconds);
 
 }  // namespace test_support
