@@ -53,11 +53,6 @@ std::unique_ptr<TextWriter> TextWriter::create_new_at(FileCalls& calls, const st
   return std::unique_ptr<TextWriter>(new TextWriter(calls, fd));
 }
 
-void TextWriter::create_new_at(FileCalls& calls, const std::string& host, Outcome& outcome,
-                               std::unique_ptr<TextWriter>& writer) {
-  writer = create_new_at(calls, host, outcome);
-}
-
 TextWriter::~TextWriter() {
   if (fd_ >= 0) calls_.close(fd_);
 }

@@ -25,9 +25,6 @@ class TextWriter {
   // free in every letter case: one call.
   static std::unique_ptr<TextWriter> create_new_at(FileCalls& calls, const std::string& host,
                                                    Outcome& outcome);
-  // The same into `writer`, which is reset to nullptr when no file was made.
-  static void create_new_at(FileCalls& calls, const std::string& host, Outcome& outcome,
-                            std::unique_ptr<TextWriter>& writer);
 
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;

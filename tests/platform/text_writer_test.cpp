@@ -7,7 +7,6 @@
 
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "tests/support/failing_calls.h"
@@ -140,62 +139,6 @@ TEST(ToDosText, GivesTheRuleForEveryText) {
   }
   EXPECT_TRUE(w->close());
   EXPECT_EQ(read_file(dir / "T"), expected_file);
-}
-
-}  // namespace
-
-namespace {
-
-// A writer made again into the pointer of one closed (as the staging of
-// articles does, one file after another) writes each file as a new writer
-// would: nothing of the last file's bytes or size carries over, whether
-// that file ended mid-buffer, past a flush or after a long line.
-TEST(TextWriter, AWriterUsedAgainWritesEachFileAsANewOne) {
-  std::mt19937 rng(12);
-  const std::string alphabet("ab\r\n", 4);
-  TempDir dir;
-  std::unique_ptr<dos::TextWriter> reused;
-  for (int file = 0; file < 40; ++file) {
-    std::vector<std::string> lines;
-    const int count = static_cast<int>(rng() % (file % 10 == 0 ? 3000 : 30));
-    for (int i = 0; i < count; ++i) {
-      std::string line(rng() % (i % 700 == 0 ? 50000 : 90), 'x');
-      for (char& c : line) c = alphabet[rng() % 3];  // no LF inside
-      if (rng() % 5 != 0) line += '\n';
-      lines.push_back(line);
-    }
-    std::string number = std::to_string(file);
-    const std::string r = dir / number.insert(0, 1, 'R');
-    number[0] = 'N';
-    const std::string n = dir / number;
-    Outcome outcome = Outcome::kFailed;
-    dos::TextWriter::create_new_at(test_support::plain_names().calls(), r, outcome, reused);
-    ASSERT_EQ(outcome, Outcome::kCreated);
-    ASSERT_NE(reused, nullptr);
-    auto fresh = dos::TextWriter::create_new_at(test_support::plain_names().calls(), n, outcome);
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(reused->size(), 0);
-    for (const std::string& line : lines) {
-      EXPECT_TRUE(reused->write(line));
-      EXPECT_TRUE(fresh->write(line));
-      ASSERT_EQ(reused->size(), fresh->size());
-    }
-    EXPECT_TRUE(reused->close());
-    EXPECT_TRUE(fresh->close());
-    EXPECT_EQ(reused->size(), fresh->size());
-    EXPECT_EQ(read_file(r), read_file(n)) << file;
-  }
-  // A name taken leaves no writer, and the next create makes one again.
-  Outcome outcome = Outcome::kCreated;
-  dos::TextWriter::create_new_at(test_support::plain_names().calls(), dir / "R0", outcome, reused);
-  EXPECT_EQ(outcome, Outcome::kExists);
-  EXPECT_EQ(reused, nullptr);
-  dos::TextWriter::create_new_at(test_support::plain_names().calls(), dir / "R-last", outcome, reused);
-  EXPECT_EQ(outcome, Outcome::kCreated);
-  ASSERT_NE(reused, nullptr);
-  EXPECT_TRUE(reused->write("last\n"));
-  EXPECT_TRUE(reused->close());
-  EXPECT_EQ(read_file(dir / "R-last"), "last\r\n");
 }
 
 }  // namespace
