@@ -21,9 +21,8 @@ std::string served(std::string_view subtype) {
 }
 
 std::unique_ptr<dos::TextReader> open_map(dos::NameResolver& names, const std::string& name,
-                                          std::string_view newsgroup, dos::TextReader::Storage* storage) {
-  auto map =
-      storage != nullptr ? dos::TextReader::open(names, name, *storage) : dos::TextReader::open(names, name);
+                                          std::string_view newsgroup) {
+  auto map = dos::TextReader::open(names, name);
   if (!map) {
     dos::print(drell::format("Could not open %s, not posting articles from\nnewsgroup %s.\n", name.c_str(),
                              std::string(newsgroup).c_str()));
@@ -49,7 +48,7 @@ std::string by_lines(dos::TextReader& map, const WantedGroup& group, const std::
 std::string find_subtype(dos::NameResolver& names, const std::string& path, std::string_view newsgroup,
                          MapMemo& memo) {
   const std::string name = path + "NEWS.LST";
-  auto map = open_map(names, name, newsgroup, &memo.reader_storage());
+  auto map = open_map(names, name, newsgroup);
   if (!map) return "NONE";
   // The first read, searched as it lies (or the search of the same bytes
   // remembered); the line-by-line reading takes over where the search
@@ -63,7 +62,7 @@ std::string find_subtype(dos::NameResolver& names, const std::string& path, std:
 std::string find_subtype_by_lines(dos::NameResolver& names, const std::string& path,
                                   std::string_view newsgroup) {
   const std::string name = path + "NEWS.LST";
-  auto map = open_map(names, name, newsgroup, nullptr);
+  auto map = open_map(names, name, newsgroup);
   if (!map) return "NONE";
   return by_lines(*map, WantedGroup(newsgroup), name);
 }

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/text_reader.h"
 #include "tolvan/newsgroup_map_scan.h"
 
 namespace tolvan {
@@ -35,10 +34,6 @@ class MapMemo {
 
   bool bypassed() const { return bypassed_; }
 
-  // The buffers that the run reads the map into, lookup after lookup
-  // (bypassed or not): a lookup allocates none of its own.
-  dos::TextReader::Storage& reader_storage() { return reader_storage_; }
-
  private:
   struct Answer {
     bool found;
@@ -54,7 +49,6 @@ class MapMemo {
   bool bypassed_;
   std::string bytes_;  // the bytes the answers were worked out from
   std::unordered_map<std::string, Answer, Hash, std::equal_to<>> answers_;
-  dos::TextReader::Storage reader_storage_;
 };
 
 }  // namespace tolvan
