@@ -4,7 +4,7 @@
 #include <libxml/tree.h>
 
 #include <climits>
-#include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -178,11 +178,7 @@ void close_element(TextLines& lines, Open& o) {
     const std::string text = collapsed(o.link_text);
     const bool same = text == o.target ||
                       (iequal_prefix(o.target, "mailto:") && o.target.substr(7) == text && !text.empty());
-    if (text.empty()) {
-      lines.text(" <" + o.target + ">");
-    } else if (!same) {
-      lines.text(" <" + o.target + ">");
-    }
+    if (text.empty() || !same) lines.text(" <" + o.target + ">");
   }
   if (o.block) lines.end_line();
 }
@@ -191,7 +187,9 @@ void close_element(TextLines& lines, Open& o) {
 // as the parser lets it be.
 std::string text_of(const xmlNode* root) {
   TextLines lines;
-  std::vector<Open> open;
+  // A deque: an open link's text is gathered through a pointer to its
+  // element, which must stay where it is while elements open inside.
+  std::deque<Open> open;
   const xmlNode* n = root;
   while (n != nullptr) {
     bool descend = false;

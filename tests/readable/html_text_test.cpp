@@ -140,6 +140,15 @@ TEST(HtmlText, LinksShowTheirTargetWhenTheTextDiffers) {
   for (const auto& c : cases) check(c);
 }
 
+TEST(HtmlText, ALinkAroundDeepMarkupKeepsItsText) {
+  std::string html = "<div><a href=\"http://x.example/\">";
+  for (int i = 0; i < 40; ++i) html += "<span>";
+  html += "deep <b>text</b>";
+  for (int i = 0; i < 40; ++i) html += "</span>";
+  html += "</a> after</div>";
+  EXPECT_EQ(readable::html_to_text(html), "deep text <http://x.example/> after\n");
+}
+
 TEST(HtmlText, MetaCharsetIsNotRead) {
   // UTF-8 bytes stay UTF-8 whatever the document claims.
   check({"meta charset", "<html><head><meta charset=\"iso-8859-1\"></head><body>\xc3\xa9</body></html>",
