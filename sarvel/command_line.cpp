@@ -21,7 +21,7 @@ const std::string_view kHelp =
     "Without -d the recipients are those of the To: line, and the exit status\n"
     "is 0 (delivered, or a message over 32000 bytes dropped) or 1 (stopped on\n"
     "the failure printed).  With -d the exit status is:\n"
-    "  0   every recipient delivered\n"
+    "  0   every recipient delivered (a delivery DRELL.LOG cannot take is said)\n"
     "  64  a bad command line; nothing was read or delivered\n"
     "  65  the message is over 32000 bytes; nothing was delivered\n"
     "  75  stopped on a failure that a later try can cure (a file that cannot\n"
