@@ -9,7 +9,7 @@
 namespace newsdrop {
 
 long InputSource::read(char* data, std::size_t size) {
-  long n = dos::read_standard_input(data, size);
+  long n = dos::read_standard_input(calls_, data, size);
   if (n < 0) error_ = std::strerror(errno);
   return n;
 }

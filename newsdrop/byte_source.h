@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_calls.h"
+
 namespace newsdrop {
 
 class ByteSource {
@@ -17,13 +19,15 @@ class ByteSource {
   virtual std::string error() const = 0;
 };
 
-// Standard input, byte for byte.
+// Standard input, byte for byte, read through `calls`.
 class InputSource : public ByteSource {
  public:
+  explicit InputSource(dos::FileCalls& calls) : calls_(calls) {}
   long read(char* data, std::size_t size) override;
   std::string error() const override { return error_; }
 
  private:
+  dos::FileCalls& calls_;
   std::string error_;
 };
 

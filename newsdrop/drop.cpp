@@ -97,7 +97,7 @@ drell::gateway_rec choose_gateway(dos::NameResolver& names, const std::string& p
 
 std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::string& spooldir,
                        const DropSettings& settings) {
-  SpoolCalls& calls = *settings.calls;
+  dos::FileCalls& calls = names.calls();
   PeekingSource raw(input);
   std::string_view head;
   if (!raw.peek(kHeadSize, head)) cannot_read(raw, "read");

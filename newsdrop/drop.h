@@ -16,7 +16,6 @@
 #include "newsdrop/article_converter.h"
 #include "newsdrop/byte_source.h"
 #include "newsdrop/options.h"
-#include "newsdrop/spool_calls.h"
 #include "platform/dos_name.h"
 
 namespace newsdrop {
@@ -27,7 +26,6 @@ struct DropSettings {
   // below (0: no limit), and the text that its message shows for it.
   std::uint64_t min_free = kDefaultMinFree;
   std::string min_free_text = kDefaultMinFreeText;
-  SpoolCalls* calls = &system_spool_calls();
   // Makes each article readable on the BBS before it is spooled, its
   // "#! rnews" count rewritten; none: every byte as it came.
   ArticleConverter* converter = nullptr;
@@ -39,8 +37,8 @@ drell::gateway_rec choose_gateway(dos::NameResolver& names, const std::string& p
                                   const std::optional<std::string>& domain);
 
 // Spools what `input` holds into `spooldir` (a directory as TAMB.INI
-// gives it).  Returns the host path of the new data file, or an empty text
-// when the input was empty and nothing was spooled.
+// gives it), every file made through the calls of `names`.  Returns the host path of the new data file, or an
+// empty text when the input was empty and nothing was spooled.
 std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::string& spooldir,
                        const DropSettings& settings = {});
 

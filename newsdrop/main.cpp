@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       [&] {
         const std::string path = bbs_directory(o, argc > 0 ? argv[0] : nullptr);
         const drell::gateway_rec gateway = newsdrop::choose_gateway(names, path, o.gateway);
-        newsdrop::InputSource input;
+        newsdrop::InputSource input(calls);
         newsdrop::DropSettings settings;
         if (o.min_free) {
           settings.min_free = o.min_free_bytes;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,21 +14,26 @@ namespace {
 constexpr mode_t kMode = 0640;
 constexpr unsigned kTries = 1000;
 
-// Numbers for hidden names, unique within this process.
-std::atomic<unsigned> next_serial{0};
-
 // The directory for a call that wants one: "." for the current directory.
 std::string dir_or_dot(const std::string& dir) { return dir.empty() ? std::string(".") : dir; }
 
+// The bytes that an ordinary user may still write on the file system of
+// `fd`; -1 with errno when that cannot be told.
+long long free_bytes(dos::FileCalls& calls, int fd) {
+  struct statvfs st;
+  if (calls.fstatvfs(fd, &st) != 0) return -1;
+  return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+}
+
 }  // namespace
 
-std::unique_ptr<SpoolFile> SpoolFile::create(SpoolCalls& calls, const std::string& dir,
+std::unique_ptr<SpoolFile> SpoolFile::create(dos::FileCalls& calls, const std::string& dir,
                                              std::string_view prefix, std::uint64_t reserve,
                                              std::string& error) {
   const std::string stem = dir + std::string(prefix) + std::to_string(::getpid()) + "-";
   int err = 0;
   for (unsigned i = 0; i < kTries; ++i) {
-    std::string host = stem + std::to_string(next_serial++) + ".tmp";
+    std::string host = stem + std::to_string(i) + ".tmp";
     int fd = calls.open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
     if (fd >= 0) return std::unique_ptr<SpoolFile>(new SpoolFile(calls, fd, dir, std::move(host), reserve));
     err = errno;
@@ -39,7 +43,7 @@ std::unique_ptr<SpoolFile> SpoolFile::create(SpoolCalls& calls, const std::strin
   return nullptr;
 }
 
-std::unique_ptr<SpoolFile> SpoolFile::scratch(SpoolCalls& calls, const std::string& dir,
+std::unique_ptr<SpoolFile> SpoolFile::scratch(dos::FileCalls& calls, const std::string& dir,
                                               std::uint64_t reserve, std::string& error) {
   int fd = calls.open(dir_or_dot(dir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -55,7 +59,7 @@ std::unique_ptr<SpoolFile> SpoolFile::scratch(SpoolCalls& calls, const std::stri
   return std::unique_ptr<SpoolFile>(new SpoolFile(calls, fd, dir, std::string(), reserve));
 }
 
-SpoolFile::SpoolFile(SpoolCalls& calls, int fd, std::string dir, std::string path, std::uint64_t reserve)
+SpoolFile::SpoolFile(dos::FileCalls& calls, int fd, std::string dir, std::string path, std::uint64_t reserve)
     : calls_(calls), fd_(fd), dir_(std::move(dir)), path_(std::move(path)), reserve_(reserve) {}
 
 SpoolFile::~SpoolFile() {
@@ -69,7 +73,7 @@ SpoolFile::Written SpoolFile::write(std::string_view bytes) {
   if (fd_ < 0) return Written::kFailed;
   if (reserve_ > 0) {
     errno = 0;
-    const long long free = calls_.free_bytes(fd_);
+    const long long free = free_bytes(calls_, fd_);
     if (free < 0) {
       failed_with(errno != 0 ? errno : EIO);
       return Written::kFailed;

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "newsdrop/spool_calls.h"
 #include "platform/dos_name.h"
+#include "platform/file_calls.h"
 
 namespace newsdrop {
 
@@ -26,16 +26,18 @@ class SpoolFile {
   enum class Written { kDone, kFailed, kNoRoom };
 
   // A new hidden file in the host directory `dir` (empty, or ending in
-  // '/'), named `prefix`, a number unique to this process and ".tmp", of
-  // mode 0640 or less as the umask takes away.  nullptr when none can be
-  // made there, with the reason in `error`.
-  static std::unique_ptr<SpoolFile> create(SpoolCalls& calls, const std::string& dir, std::string_view prefix,
-                                           std::uint64_t reserve, std::string& error);
+  // '/'), named `prefix`, this process's id, a number not yet taken there
+  // and ".tmp", of mode 0640 or less as the umask takes away.  nullptr
+  // when none can be made there, with the reason in `error`.  Every call
+  // on the file goes through `calls`.
+  static std::unique_ptr<SpoolFile> create(dos::FileCalls& calls, const std::string& dir,
+                                           std::string_view prefix, std::uint64_t reserve,
+                                           std::string& error);
   // A file without a name in `dir`, open for writing and reading, gone once
   // it is closed (made under a hidden name removed at once where the file
   // system cannot make one without a name).
-  static std::unique_ptr<SpoolFile> scratch(SpoolCalls& calls, const std::string& dir, std::uint64_t reserve,
-                                            std::string& error);
+  static std::unique_ptr<SpoolFile> scratch(dos::FileCalls& calls, const std::string& dir,
+                                            std::uint64_t reserve, std::string& error);
 
   // Closes the file and removes its hidden name unless it was published.
   ~SpoolFile();
@@ -64,10 +66,10 @@ class SpoolFile {
   const std::string& error() const { return error_; }
 
  private:
-  SpoolFile(SpoolCalls& calls, int fd, std::string dir, std::string path, std::uint64_t reserve);
+  SpoolFile(dos::FileCalls& calls, int fd, std::string dir, std::string path, std::uint64_t reserve);
   void failed_with(int err);
 
-  SpoolCalls& calls_;
+  dos::FileCalls& calls_;
   int fd_;
   std::string dir_;   // host directory, ending in '/' or empty
   std::string path_;  // empty for a scratch file

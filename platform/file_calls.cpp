@@ -17,6 +17,8 @@ int SystemFileCalls::stat(const char* path, struct stat* st) { return ::stat(pat
 
 int SystemFileCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 
+int SystemFileCalls::fstatvfs(int fd, struct statvfs* st) { return ::fstatvfs(fd, st); }
+
 DIR* SystemFileCalls::opendir(const char* path) { return ::opendir(path); }
 
 dirent* SystemFileCalls::readdir(DIR* dir) { return ::readdir(dir); }

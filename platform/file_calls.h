@@ -1,14 +1,17 @@
 // The calls through which the programs reach the file system: opening,
 // looking at, listing, reading, writing, flushing, locking, cutting,
-// mapping and deleting files.  Every part of the DOS layer makes them
-// through the one FileCalls it is given, which each program's main makes
-// (SystemFileCalls) and hands down; tests hand down one that refuses chosen
-// calls, for the failures no test could bring about on a real file system
-// (a failing sync, truncation, close, deletion or listing).
+// mapping, linking and deleting files, and asking a file system how much
+// room it has.  Every part of the DOS layer, and the drop's spool files,
+// make them through the one FileCalls they are given, which each program's
+// main makes (SystemFileCalls) and hands down; tests hand down one that
+// refuses chosen calls, for the failures no test could bring about on a
+// real file system (a failing sync, truncation, close, link, deletion or
+// listing, a file system that fills up).
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -24,6 +27,8 @@ class FileCalls {
   virtual int lstat(const char* path, struct stat* st) = 0;
   virtual int stat(const char* path, struct stat* st) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
+  // The file system that `fd` is on: its size, and the room left on it.
+  virtual int fstatvfs(int fd, struct statvfs* st) = 0;
   virtual DIR* opendir(const char* path) = 0;
   virtual dirent* readdir(DIR* dir) = 0;
   virtual int closedir(DIR* dir) = 0;
@@ -55,6 +60,7 @@ class SystemFileCalls : public FileCalls {
   int lstat(const char* path, struct stat* st) override;
   int stat(const char* path, struct stat* st) override;
   int fstat(int fd, struct stat* st) override;
+  int fstatvfs(int fd, struct statvfs* st) override;
   DIR* opendir(const char* path) override;
   dirent* readdir(DIR* dir) override;
   int closedir(DIR* dir) override;

@@ -6,9 +6,9 @@
 
 namespace dos {
 
-long read_standard_input(char* data, std::size_t size) {
+long read_standard_input(FileCalls& calls, char* data, std::size_t size) {
   for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, data, size);
+    ssize_t n = calls.read(STDIN_FILENO, data, size);
     if (n >= 0) return static_cast<long>(n);
     if (errno != EINTR) return -1;
   }

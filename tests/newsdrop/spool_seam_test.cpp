@@ -1,6 +1,6 @@
 // The drop through a disk that it cannot tell from a real one: the order
-// of its writes, flushes and links, failed flushes, and a file system that
-// fills up as it is written.
+// of its writes, flushes and links, failed flushes, a refused link, a file
+// system without nameless files, and one that fills up as it is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -22,77 +22,16 @@ using newsdrop_test::packed;
 using newsdrop_test::Packing;
 using test_support::list_dir;
 
-// The system's calls, each one noted: "write F", "fsync F", "close F",
-// "link", "unlink", "open dir D" (F, D: the order in which descriptors
-// were opened, from 1); a chosen fsync fails, and the free space shrinks
-// with what is written.
-class Recording : public newsdrop::SpoolCalls {
- public:
-  int open(const char* path, int flags, mode_t mode) override {
-    int fd = SpoolCalls::open(path, flags, mode);
-    if (fd >= 0) {
-      ids_[fd] = ++opened_;
-      const bool scratch = (flags & O_TMPFILE) == O_TMPFILE;
-      const bool directory = !scratch && (flags & O_DIRECTORY) != 0;
-      note((directory ? "open dir " : "open ") + std::to_string(opened_));
-    }
-    return fd;
-  }
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (calls.empty() || calls.back() != "write " + id(fd)) note("write " + id(fd));
-    ssize_t n = SpoolCalls::write(fd, data, size);
-    if (n > 0) written += static_cast<unsigned long long>(n);
-    return n;
-  }
-  int fsync(int fd) override {
-    note("fsync " + id(fd));
-    if (fail_fsync == ++fsyncs) {
-      errno = EIO;
-      return -1;
-    }
-    return SpoolCalls::fsync(fd);
-  }
-  int close(int fd) override {
-    note("close " + id(fd));
-    return SpoolCalls::close(fd);
-  }
-  int link(const char* from, const char* to) override {
-    note("link");
-    return SpoolCalls::link(from, to);
-  }
-  int unlink(const char* path) override {
-    note("unlink");
-    return SpoolCalls::unlink(path);
-  }
-  long long free_bytes(int) override {
-    if (free_at_start < 0) return 1LL << 50;
-    return std::max(0LL, free_at_start - static_cast<long long>(written));
-  }
-
-  std::vector<std::string> calls;
-  int fail_fsync = 0;  // the number of the fsync that fails, from 1; 0: none
-  long long free_at_start = -1;
-  unsigned long long written = 0;
-
- private:
-  void note(std::string what) { calls.push_back(std::move(what)); }
-  std::string id(int fd) { return std::to_string(ids_[fd]); }
-  int ids_[4096] = {};
-  int opened_ = 0;
-  int fsyncs = 0;
-};
-
 class SpoolSeam : public ::testing::Test {
  protected:
   // The drop's message, or "" when it spooled.
   std::string drop(const std::string& input, std::uint64_t min_free = 0, const std::string& text = "1M") {
     newsdrop::DropSettings settings;
-    settings.calls = &calls;
     settings.min_free = min_free;
     settings.min_free_text = text;
     MemorySource in(input);
     try {
-      path = newsdrop::drop_batch(test_support::plain_names(), in, spool, settings);
+      path = newsdrop::drop_batch(calls.names, in, spool, settings);
     } catch (const drell::FatalError& e) {
       return e.message;
     }
@@ -101,7 +40,9 @@ class SpoolSeam : public ::testing::Test {
 
   test_support::TempDir dir;
   std::string spool = dir.path();
-  Recording calls;
+  // Every call noted, the chosen fsync refused, the free space shrinking
+  // with what is written.
+  test_support::FailingCalls calls;
   std::string path;
 };
 
@@ -111,7 +52,7 @@ TEST_F(SpoolSeam, TheBatchIsOnDiskBeforeItsNameAndTheNameBeforeTheEnd) {
   ASSERT_EQ(drop(packed(kBatch, Packing::kGzip)), "");
   const std::vector<std::string> expected = {"open 1", "write 1",    "fsync 1", "close 1", "link",
                                              "unlink", "open dir 2", "fsync 2", "close 2"};
-  EXPECT_EQ(calls.calls, expected);
+  EXPECT_EQ(calls.made, expected);
   EXPECT_EQ(test_support::read_file(path), kBatch);
   EXPECT_EQ(list_dir(spool).size(), 1u);
 }
@@ -121,47 +62,41 @@ TEST_F(SpoolSeam, ABareArticleIsOnDiskBeforeItsNameToo) {
   const std::vector<std::string> expected = {"open 1",  "open 2",     "write 2", "write 1",
                                              "close 2", "fsync 1",    "close 1", "link",
                                              "unlink",  "open dir 3", "fsync 3", "close 3"};
-  EXPECT_EQ(calls.calls, expected);
+  EXPECT_EQ(calls.made, expected);
   EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
 }
 
 // A file system that cannot make a file without a name: the scratch copy
 // gets a hidden name, gone before the drop ends.
-class WithoutTmpfile : public Recording {
- public:
-  int open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      errno = EOPNOTSUPP;
-      return -1;
-    }
-    return Recording::open(path, flags, mode);
-  }
-};
-
 TEST_F(SpoolSeam, AScratchFileWithANameIsGoneAtTheEnd) {
-  WithoutTmpfile named;
-  newsdrop::DropSettings settings;
-  settings.calls = &named;
-  MemorySource in("From: a\n\nbody\n");
-  path = newsdrop::drop_batch(test_support::plain_names(), in, spool, settings);
+  calls.no_tmpfile = true;
+  ASSERT_EQ(drop("From: a\n\nbody\n"), "");
   EXPECT_EQ(test_support::read_file(path), "#! rnews 14\nFrom: a\n\nbody\n");
   EXPECT_EQ(list_dir(spool).size(), 1u) << ::testing::PrintToString(list_dir(spool));
 }
 
 TEST_F(SpoolSeam, AFailedFlushOfTheFileSpoolsNothing) {
-  calls.fail_fsync = 1;
+  calls.fail_fsync_at = 1;
   const std::string message = drop(kBatch);
   EXPECT_EQ(message.rfind("Could not flush " + spool + ".newsdrop-", 0), 0u) << message;
   EXPECT_NE(message.find(".tmp to disk: Input/output error.\n"), std::string::npos) << message;
-  EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "link"), 0);
+  EXPECT_EQ(std::count(calls.made.begin(), calls.made.end(), "link"), 0);
   EXPECT_TRUE(list_dir(spool).empty());
 }
 
 TEST_F(SpoolSeam, AFailedFlushOfTheDirectoryIsReported) {
-  calls.fail_fsync = 2;
+  calls.fail_fsync_at = 2;
   const std::string message = drop(kBatch);
   EXPECT_EQ(message.rfind("Could not flush the directory of " + spool + "N", 0), 0u) << message;
   EXPECT_NE(message.find(".DAT to disk: Input/output error.\n"), std::string::npos) << message;
+}
+
+TEST_F(SpoolSeam, ARefusedLinkSpoolsNothing) {
+  calls.fail_link = true;
+  const std::string message = drop(kBatch);
+  EXPECT_EQ(message.rfind("Could not name " + spool + ".newsdrop-", 0), 0u) << message;
+  EXPECT_NE(message.find(".tmp in " + spool + ": Operation not permitted.\n"), std::string::npos) << message;
+  EXPECT_TRUE(list_dir(spool).empty()) << ::testing::PrintToString(list_dir(spool));
 }
 
 TEST_F(SpoolSeam, ABombStopsAtTheReserve) {
@@ -170,18 +105,19 @@ TEST_F(SpoolSeam, ABombStopsAtTheReserve) {
       packed("#! rnews " + std::to_string(zeros.size()) + "\n" + zeros, Packing::kBzip2),
       packed(zeros, Packing::kBzip2), packed(zeros, Packing::kGzip)};
   for (const auto& bomb : bombs) {
-    calls = Recording();
-    calls.free_at_start = 10 << 20;
+    calls.made.clear();
+    calls.written = 0;
+    calls.free_space = 10 << 20;
     EXPECT_EQ(drop(bomb, 2 << 20, "2M"), "less than 2M free in " + spool + ", batch left for a later try\n");
     EXPECT_LE(calls.written, 8u << 20);
     EXPECT_GT(calls.written, 7u << 20);  // up to the reserve, in blocks
     EXPECT_TRUE(list_dir(spool).empty());
-    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "link"), 0);
+    EXPECT_EQ(std::count(calls.made.begin(), calls.made.end(), "link"), 0);
   }
 }
 
 TEST_F(SpoolSeam, NoReserveAsksForNoFreeSpace) {
-  calls.free_at_start = 0;  // would refuse every write if asked
+  calls.free_space = 0;  // would refuse every write if asked
   EXPECT_EQ(drop(kBatch, 0), "");
   EXPECT_EQ(drop(kBatch, 1, "1"), "less than 1 free in " + spool + ", batch left for a later try\n");
 }
