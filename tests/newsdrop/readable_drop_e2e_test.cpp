@@ -2,23 +2,14 @@
 // article of a batch converted for the BBS before it is spooled, the
 // "#! rnews" counts rewritten, and without the key every byte as it came.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <regex>
-
-#include "tests/newsdrop/packed.h"
+#include "tests/newsdrop/drop_e2e.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using newsdrop_test::packed;
-using newsdrop_test::Packing;
-using test_support::list_dir;
-using test_support::read_file;
-using test_support::write_file;
-
-std::string framed(const std::string& article) {
-  return "#! rnews " + std::to_string(article.size()) + "\n" + article;
-}
+using namespace newsdrop_test;
 
 // The mail as a news article: a text part in quoted-printable
 // UTF-8 beside an HTML part in base64, Subject and From encoded.
@@ -106,12 +97,8 @@ class ReadableDrop : public ::testing::Test {
 
   // The one data file in the spool, taken away.
   std::string spooled() {
-    const auto names = list_dir(spool);
-    EXPECT_EQ(names.size(), 1u) << ::testing::PrintToString(names);
-    if (names.size() != 1) return "";
-    EXPECT_TRUE(std::regex_match(names[0], std::regex("N[0-9]{10}-[0-9]+-[0-9]+\\.DAT"))) << names[0];
-    std::string bytes = read_file(spool + names[0]);
-    ::unlink((spool + names[0]).c_str());
+    std::string bytes = newsdrop_test::spooled(spool);
+    for (const auto& name : list_dir(spool)) ::unlink((spool + name).c_str());
     return bytes;
   }
 

@@ -10,18 +10,13 @@
 #include <filesystem>
 
 #include "platform/clock.h"
-#include "tests/newsdrop/packed.h"
+#include "tests/newsdrop/drop_e2e.h"
 #include "tests/support/test_support.h"
 #include "tests/tolvan/tolvan_test_util.h"
 
 namespace {
 
-using newsdrop_test::packed;
-using newsdrop_test::Packing;
-using test_support::list_dir;
-using test_support::read_file;
-using test_support::write_file;
-using Strings = std::vector<std::string>;
+using namespace newsdrop_test;
 
 constexpr int kWait = 60;  // seconds that any one UUCP program may take
 const Strings kEnv = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LC_ALL=C"};
@@ -52,7 +47,7 @@ Strings files_under(const std::string& dir, const std::string& prefix) {
 std::string batch(const std::string& tag) {
   const std::string article =
       "From: " + tag + "@far\nNewsgroups: comp.a\nSubject: " + tag + "\nDate: Mon\n\nbody of " + tag + "\n";
-  return "#! rnews " + std::to_string(article.size()) + "\n" + article;
+  return framed(article);
 }
 
 std::string post_of(const std::string& tag) {
@@ -210,7 +205,7 @@ TEST_F(Uuxqt, AMimeBatchArrivesReadableInCp437) {
       "From: ann@far\nNewsgroups: comp.a\nSubject: =?ISO-8859-1?Q?K=E4se?=\nDate: Tue\n"
       "Content-Type: text/html; charset=ISO-8859-1\n\n<ul><li>K\xe4se</li><li>Kuchen</li></ul>\n";
   std::string batch;
-  for (const auto& a : {alternative, html}) batch += "#! rnews " + std::to_string(a.size()) + "\n" + a;
+  for (const auto& a : {alternative, html}) batch += framed(a);
   queue("#! gunbatch\n" + packed(batch, Packing::kGzip));
   execute();
   EXPECT_TRUE(files_under(uucp + "spool", "X.").empty()) << read_file(uucp + "Log");
