@@ -19,6 +19,8 @@ int SystemFileCalls::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 
 int SystemFileCalls::fstatvfs(int fd, struct statvfs* st) { return ::fstatvfs(fd, st); }
 
+int SystemFileCalls::access(const char* path, int mode) { return ::access(path, mode); }
+
 DIR* SystemFileCalls::opendir(const char* path) { return ::opendir(path); }
 
 dirent* SystemFileCalls::readdir(DIR* dir) { return ::readdir(dir); }

@@ -29,6 +29,8 @@ class FileCalls {
   virtual int fstat(int fd, struct stat* st) = 0;
   // The file system that `fd` is on: its size, and the room left on it.
   virtual int fstatvfs(int fd, struct statvfs* st) = 0;
+  // access(2): whether this process may read, write or run `path`.
+  virtual int access(const char* path, int mode) = 0;
   virtual DIR* opendir(const char* path) = 0;
   virtual dirent* readdir(DIR* dir) = 0;
   virtual int closedir(DIR* dir) = 0;
@@ -61,6 +63,7 @@ class SystemFileCalls : public FileCalls {
   int stat(const char* path, struct stat* st) override;
   int fstat(int fd, struct stat* st) override;
   int fstatvfs(int fd, struct statvfs* st) override;
+  int access(const char* path, int mode) override;
   DIR* opendir(const char* path) override;
   dirent* readdir(DIR* dir) override;
   int closedir(DIR* dir) override;

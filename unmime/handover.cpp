@@ -15,15 +15,15 @@ std::string temp_dir() {
 }
 
 // A temporary file open for reading and writing, already unlinked.
-int anonymous_file() {
+int anonymous_file(dos::FileCalls& calls) {
   const std::string dir = temp_dir();
 #ifdef O_TMPFILE
-  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int fd = calls.open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
 #endif
   std::string name = dir + "/unmime.XXXXXX";
-  const int named = mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) unlink(name.c_str());
+  const int named = calls.make_temp(name.data());
+  if (named >= 0) calls.unlink(name.c_str());
   return named;
 }
 
@@ -37,9 +37,9 @@ void run_program(const std::string& path, const std::vector<std::string>& args) 
   execv(path.c_str(), argv.data());
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_all(dos::FileCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -49,11 +49,11 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-bool bytes_as_standard_input(std::string_view bytes) {
-  const int fd = anonymous_file();
+bool bytes_as_standard_input(dos::FileCalls& calls, std::string_view bytes) {
+  const int fd = anonymous_file(calls);
   if (fd < 0) return false;
-  const bool ok = write_all(fd, bytes) && lseek(fd, 0, SEEK_SET) == 0 && dup2(fd, 0) == 0;
-  close(fd);
+  const bool ok = write_all(calls, fd, bytes) && calls.lseek(fd, 0, SEEK_SET) == 0 && dup2(fd, 0) == 0;
+  calls.close(fd);
   return ok;
 }
 

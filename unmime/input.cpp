@@ -21,11 +21,11 @@ bool Input::grow(std::size_t capacity) {
   return true;
 }
 
-bool Input::read_all(int fd) {
+bool Input::read_all(dos::FileCalls& calls, int fd) {
   constexpr std::size_t kFirst = 1 << 16;
   for (;;) {
     if (size_ == capacity_ && !grow(capacity_ == 0 ? kFirst : capacity_ * 2)) return false;
-    const ssize_t n = read(fd, data_ + size_, capacity_ - size_);
+    const ssize_t n = calls.read(fd, data_ + size_, capacity_ - size_);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;

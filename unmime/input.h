@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/file_calls.h"
+
 namespace unmime {
 
 // The bytes of a descriptor up to its end, held once: the memory grows by
@@ -15,8 +17,9 @@ class Input {
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
 
-  // Reads `fd` to its end; false on a read error or when memory runs out.
-  bool read_all(int fd);
+  // Reads `fd` to its end through `calls`; false on a read error or when
+  // memory runs out.
+  bool read_all(dos::FileCalls& calls, int fd);
   std::string_view bytes() const { return {data_, size_}; }
 
  private:

@@ -69,9 +69,9 @@ std::string search_path() {
 
 // The BBS's set, opened; false (said on standard error) where there is no
 // key or iconv does not know it: the message then goes on as it came.
-bool open_charset(const unmime::Options& o, const std::string& bbs_dir, readable::BbsCharset& bbs) {
+bool open_charset(dos::FileCalls& calls, const unmime::Options& o, const std::string& bbs_dir,
+                  readable::BbsCharset& bbs) {
   // TAMB.INI is the one file named here: no directory is worth remembering.
-  dos::SystemFileCalls calls;
   dos::NameResolver names(calls, false);
   const std::string name = o.charset ? *o.charset : readable::read_charset_key(names, bbs_dir);
   if (name.empty()) return false;
@@ -82,24 +82,24 @@ bool open_charset(const unmime::Options& o, const std::string& bbs_dir, readable
 }
 
 // Standard input to standard output as it stands.
-int copy_through() {
+int copy_through(dos::FileCalls& calls) {
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = read(0, buffer, sizeof buffer);
+    const ssize_t n = calls.read(0, buffer, sizeof buffer);
     if (n == 0) return 0;
     if (n < 0) {
       say("cannot read the message");
       return kTempFail;
     }
-    if (!unmime::write_all(1, std::string_view(buffer, static_cast<std::size_t>(n)))) return kIoError;
+    if (!unmime::write_all(calls, 1, std::string_view(buffer, static_cast<std::size_t>(n)))) return kIoError;
   }
 }
 
-int run(const unmime::Options& o) {
+int run(dos::FileCalls& calls, const unmime::Options& o) {
   std::optional<unmime::ProgramPath> program;
   std::string bbs_dir = o.bbs ? drell::with_separator(*o.bbs, '/') : std::string();
   if (!o.exec.empty()) {
-    program = unmime::find_program(o.exec.front(), search_path());
+    program = unmime::find_program(calls, o.exec.front(), search_path());
     if (!program) {
       say(o.exec.front() + ": not found");
       return kTempFail;
@@ -114,18 +114,18 @@ int run(const unmime::Options& o) {
   };
 
   readable::BbsCharset bbs;
-  if (!open_charset(o, bbs_dir, bbs)) return program ? hand_over() : copy_through();
+  if (!open_charset(calls, o, bbs_dir, bbs)) return program ? hand_over() : copy_through(calls);
 
   unmime::Input input;
-  if (!input.read_all(0)) {
+  if (!input.read_all(calls, 0)) {
     say("cannot read the message");
     return kTempFail;
   }
   std::string notes;
   const std::string result = readable::convert_message(input.bytes(), bbs, notes);
   say_notes(notes);
-  if (!program) return unmime::write_all(1, result) ? 0 : kIoError;
-  if (!unmime::bytes_as_standard_input(result)) {
+  if (!program) return unmime::write_all(calls, 1, result) ? 0 : kIoError;
+  if (!unmime::bytes_as_standard_input(calls, result)) {
     say("cannot make a temporary file for the message");
     return kTempFail;
   }
@@ -142,5 +142,6 @@ int main(int argc, char** argv) {
     say(error + " (unmime --help)");
     return kUsage;
   }
-  return run(*o);
+  dos::SystemFileCalls calls;
+  return run(calls, *o);
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_calls.h"
+
 namespace unmime {
 
 struct ProgramPath {
@@ -15,7 +17,8 @@ struct ProgramPath {
 // the programs find their own; without one it is looked up in `search_path`
 // (PATH: directories separated by ':', an empty one the current directory)
 // and found where a regular file of that name may be run.  Nothing when
-// the lookup finds none.
-std::optional<ProgramPath> find_program(const std::string& program, const std::string& search_path);
+// the lookup finds none.  Files are looked at through `calls`.
+std::optional<ProgramPath> find_program(dos::FileCalls& calls, const std::string& program,
+                                        const std::string& search_path);
 
 }  // namespace unmime
