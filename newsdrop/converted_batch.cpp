@@ -26,9 +26,9 @@ std::uint64_t rnews_size(std::string_view line) {
 
 }  // namespace
 
-ConvertedBatch::ConvertedBatch(ByteSource& batch, ArticleConverter& converter, std::string whose)
+ConvertedBatch::ConvertedBatch(ByteSource& batch, ArticleConverter& converter, std::string whose, bool plain)
     : batch_(batch), converter_(converter), whose_(std::move(whose)), block_(kBlock) {
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+  const unsigned workers = plain ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
   for (unsigned i = 0; i < workers; ++i) converters_.push_back(converter_.another());
   for (auto& c : converters_) workers_.emplace_back([this, &c] { work(*c); });
 }
@@ -42,6 +42,29 @@ ConvertedBatch::~ConvertedBatch() {
   for (auto& t : workers_) t.join();
 }
 
+void ConvertedBatch::convert_run(Run& run, ArticleConverter& converter) {
+  std::string out;
+  std::vector<std::pair<std::size_t, std::string>> notes;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < run.sizes.size(); ++k) {
+    const std::string_view article = std::string_view(run.in).substr(at, run.sizes[k]);
+    at += run.sizes[k];
+    std::string converted, said;
+    try {
+      converted = converter.convert(article, said);
+    } catch (const std::exception& e) {
+      converted = std::string(article);
+      said = std::string("not converted (") + e.what() + "), spooled as it came\n";
+    }
+    out += rnews_line(static_cast<long long>(converted.size()));
+    out += converted;
+    if (!said.empty()) notes.emplace_back(k, std::move(said));
+  }
+  run.out = std::move(out);
+  run.notes = std::move(notes);
+  run.in = std::string();
+}
+
 void ConvertedBatch::work(ArticleConverter& converter) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -50,27 +73,9 @@ void ConvertedBatch::work(ArticleConverter& converter) {
     Run* run = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    std::string out;
-    std::vector<std::pair<std::size_t, std::string>> notes;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < run->sizes.size(); ++k) {
-      const std::string_view article = std::string_view(run->in).substr(at, run->sizes[k]);
-      at += run->sizes[k];
-      std::string converted, said;
-      try {
-        converted = converter.convert(article, said);
-      } catch (const std::exception& e) {
-        converted = std::string(article);
-        said = std::string("not converted (") + e.what() + "), spooled as it came\n";
-      }
-      out += rnews_line(static_cast<long long>(converted.size()));
-      out += converted;
-      if (!said.empty()) notes.emplace_back(k, std::move(said));
-    }
+    // The run is this worker's alone until it is marked done.
+    convert_run(*run, converter);
     lock.lock();
-    run->out = std::move(out);
-    run->notes = std::move(notes);
-    run->in = std::string();
     run->done = true;
     work_done_.notify_all();
   }
@@ -150,9 +155,13 @@ bool ConvertedBatch::take_run() {
   }
   if (run->sizes.empty() && run->stream == 0) return false;
   run->held = run->in.size();
+  if (workers_.empty() && run->stream == 0) {
+    convert_run(*run, converter_);
+    run->done = true;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   window_bytes_ += run->held;
-  if (run->stream == 0) waiting_.push_back(run.get());
+  if (run->stream == 0 && !run->done) waiting_.push_back(run.get());
   window_.push_back(std::move(run));
   work_ready_.notify_one();
   return true;
@@ -164,8 +173,8 @@ void ConvertedBatch::fill_window() {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!window_.empty() &&
-          (window_.size() >= kWindowRuns || window_bytes_ >= kWindowBytes || window_.back()->stream > 0))
+      if (!window_.empty() && (workers_.empty() || window_.size() >= kWindowRuns ||
+                               window_bytes_ >= kWindowBytes || window_.back()->stream > 0))
         return;
     }
     if (!take_run()) return;

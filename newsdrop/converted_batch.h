@@ -22,13 +22,14 @@ namespace newsdrop {
 // converted on a few threads at once, each with a converter of its own, in
 // runs of about kRunBytes; a window of a few runs (at most about
 // kWindowBytes of articles, but always one) is held in memory, however
-// large the batch.  An article over
+// large the batch.  `plain`: each run is converted in the reading thread
+// as it is read, one after the other, with the same result.  An article over
 // kConvertLimit bytes is given as it came, streamed.  A batch whose counts
 // do not frame it whole stops the drop (drell::fail), its message beginning
 // with `whose`.
 class ConvertedBatch : public ByteSource {
  public:
-  ConvertedBatch(ByteSource& batch, ArticleConverter& converter, std::string whose);
+  ConvertedBatch(ByteSource& batch, ArticleConverter& converter, std::string whose, bool plain = false);
   ~ConvertedBatch() override;
   ConvertedBatch(const ConvertedBatch&) = delete;
   ConvertedBatch& operator=(const ConvertedBatch&) = delete;
@@ -61,6 +62,8 @@ class ConvertedBatch : public ByteSource {
   bool take_line(std::string& line);
   void fill_window();
   void work(ArticleConverter& converter);
+  // Converts the articles of `run` into its `out` and `notes`.
+  static void convert_run(Run& run, ArticleConverter& converter);
   [[noreturn]] void broken() const;
 
   ByteSource& batch_;

@@ -145,7 +145,7 @@ std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::s
   if (is_batch(head)) {
     const char* whose = unpacked ? "The unpacked batch" : "The batch on standard input";
     if (settings.converter != nullptr) {
-      ConvertedBatch converted(payload, *settings.converter, whose);
+      ConvertedBatch converted(payload, *settings.converter, whose, settings.plain);
       spool_batch(converted, what, whose, block, put);
     } else {
       spool_batch(payload, what, whose, block, put);

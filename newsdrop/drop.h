@@ -29,6 +29,9 @@ struct DropSettings {
   // Makes each article readable on the BBS before it is spooled, its
   // "#! rnews" count rewritten; none: every byte as it came.
   ArticleConverter* converter = nullptr;
+  // Converts the articles one after the other in the drop's own thread,
+  // not on several at once (DRELL_PLAIN): the same bytes, more slowly.
+  bool plain = false;
 };
 
 // The gateway whose domain is `domain` (ignoring case), else the first

@@ -5,6 +5,7 @@
 // when the batch is safely on disk, 75 (try again later) on any failure,
 // with a one-line message on standard error.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/directory_name.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
         // on the BBS.
         const auto converter = newsdrop::bbs_converter(names, path, complain);
         settings.converter = converter.get();
+        // DRELL_PLAIN: the conversion one article after the other, in this thread.
+        const char* plain = std::getenv("DRELL_PLAIN");
+        settings.plain = plain != nullptr && *plain != '\0';
         newsdrop::drop_batch(names, input, gateway.spooldir, settings);
         return 0;
       },

@@ -85,8 +85,11 @@ class ReadableDrop : public ::testing::Test {
                "[DRELL]\r\n" + lines + "GATEWAY news.example " + net + " " + spool + " 1 12\r\n");
   }
 
-  test_support::RunResult run(const std::string& input) {
+  // `plain`: "1" or "" (DRELL_PLAIN given, converted in one thread or not),
+  // or nullptr (the environment of the suite's run).
+  test_support::RunResult run(const std::string& input, const char* plain = nullptr) {
     test_support::RunOptions o;
+    if (plain != nullptr) o.env = {std::string("DRELL_PLAIN=") + plain};
     o.argv0 = dir / "elsewhere/rnews";
     o.input = input;
     o.cwd = cwd;
@@ -154,9 +157,26 @@ TEST_F(ReadableDrop, ANoteAboutAnArticleNamesItAndTheDropGoesOn) {
                                   "\ncaf\x82\n"));
 }
 
+// The notes of a drop as "article N: SET" lines, in the order said; a
+// line that is no such note comes back whole.
+std::string notes_said(const std::string& err) {
+  std::string said;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t lf = err.find('\n', at);
+    const std::string line = err.substr(at, lf - at);
+    const std::size_t set = line.find("x-unknown-");
+    if (line.rfind("newsdrop: article ", 0) != 0 || set == std::string::npos) return said + line + "\n";
+    said += line.substr(10, line.find(':', 10) - 10) + ": " +
+            line.substr(set, line.find_first_of("\" ,", set) - set) + "\n";
+    at = lf == std::string::npos ? err.size() : lf + 1;
+  }
+  return said;
+}
+
 TEST_F(ReadableDrop, ManyArticlesKeepTheirOrderAndTheirNumbers) {
-  // Converted a few at a time on several threads, they are spooled in the
-  // order they came, and a note names the article by its place.
+  // Converted a few at a time on several threads, or one after the other
+  // where DRELL_PLAIN asks, they are spooled in the order they came, and a
+  // note names the article by its place.
   std::string batch, expected, notes;
   for (int i = 1; i <= 20000; ++i) {
     const std::string n = std::to_string(i);
@@ -168,22 +188,13 @@ TEST_F(ReadableDrop, ManyArticlesKeepTheirOrderAndTheirNumbers) {
                        n + "\n");
     if (!type.empty()) notes += "article " + n + ": x-unknown-" + n + "\n";
   }
-  auto r = run("#! gunbatch\n" + packed(batch, Packing::kGzip));
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(spooled() == expected);
-  // Each note names its article and its set, in the order of the batch.
-  std::string said;
-  for (std::size_t at = 0; at < r.err.size();) {
-    const std::size_t lf = r.err.find('\n', at);
-    const std::string line = r.err.substr(at, lf - at);
-    const std::size_t set = line.find("x-unknown-");
-    ASSERT_EQ(line.rfind("newsdrop: article ", 0), 0u) << line;
-    ASSERT_NE(set, std::string::npos) << line;
-    said += line.substr(10, line.find(':', 10) - 10) + ": " +
-            line.substr(set, line.find_first_of("\" ,", set) - set) + "\n";
-    at = lf + 1;
+  for (const char* plain : {"", "1"}) {
+    SCOPED_TRACE(std::string("DRELL_PLAIN=") + plain);
+    auto r = run("#! gunbatch\n" + packed(batch, Packing::kGzip), plain);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(spooled() == expected);
+    EXPECT_EQ(notes_said(r.err), notes);
   }
-  EXPECT_EQ(said, notes);
 }
 
 TEST_F(ReadableDrop, AnArticleOverTheLimitIsSpooledAsItCame) {
