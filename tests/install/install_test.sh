@@ -26,6 +26,13 @@ examples=$prefix/share/doc/drell/examples
 for f in "$bbs/sarvel" "$bbs/tolvan" "$prefix/bin/pktview"; do
   [ -x "$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# The tools that this build made, where their libraries were found.
+for tool in newsdrop unmime; do
+  if [ -x "$build/$tool/$tool" ] && [ ! -x "$prefix/bin/$tool" ]; then
+    echo "not installed: $prefix/bin/$tool"
+    exit 1
+  fi
+done
 for f in TAMB.INI NEWS.LST ALIASES crontab tolvan.service tolvan.timer rnews exim4/150_drell_bbs exim4/30_drell_bbs; do
   [ -f "$examples/$f" ] || { echo "example not installed: $f"; exit 1; }
 done
