@@ -170,13 +170,14 @@ int NameResolver::on_resolved(std::string_view name, std::string& host, PathCall
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : s.substr(0, slash + 1);
   const std::string_view component = slash == std::string_view::npos ? s : s.substr(slash + 1);
   if (const std::string* h = slash == std::string_view::npos ? nullptr : known(dir)) {
-    const std::string host_dir = *h;
-    host.assign(host_dir);
+    // `h` stays valid until gone() forgets everything: nothing else here
+    // changes what is remembered.
+    host.assign(*h);
     host.append(component);
     const int rc = call(host);
     if (rc >= 0 || !found_nothing(errno)) return rc;
     const int failure = errno;
-    if (!gone(host_dir)) return call_on_entry(host_dir, component, failure, host, call);
+    if (!gone(*h)) return call_on_entry(*h, component, failure, host, call);
   }
   return on_resolved_afresh(s, dir, component, host, call);
 }

@@ -78,14 +78,19 @@ void post_article(RunState& st, dos::BinaryFile& tmp, std::int64_t body_size, co
     std::string name;
     std::unique_ptr<dos::AppendFile> file = open_current_packet_file(st, name);
     const std::int64_t at = file->size();
-    // The body is read afresh from the start of the staged file for every
-    // newsgroup.  A body that cannot be read leaves nothing of the packet.
+    // The packet in one piece, its body read afresh from the start of the
+    // staged file for every newsgroup.  A body that cannot be read leaves
+    // nothing of the packet.
     const std::string texts = drell::payload_texts(pktheader.main_type, subtype_alpha, article.subject,
                                                    article.fromname, article.datestr);
-    std::string body(static_cast<std::size_t>(body_size > 0 ? body_size : 0), '\0');
-    pktheader.length = static_cast<std::uint32_t>(texts.size() + body.size());
-    const bool ok = at >= 0 && tmp.read_at(0, body.data(), body.size()) == static_cast<long>(body.size()) &&
-                    drell::write_packet(*file, pktheader, texts, body);
+    const std::size_t body = static_cast<std::size_t>(body_size > 0 ? body_size : 0);
+    pktheader.length = static_cast<std::uint32_t>(texts.size() + body);
+    const auto header = drell::encode_header(pktheader);
+    std::string packet(header.data(), header.size());
+    packet.append(texts).resize(packet.size() + body);
+    const bool ok = at >= 0 &&
+                    tmp.read_at(0, packet.data() + packet.size() - body, body) == static_cast<long>(body) &&
+                    file->write(packet);
     // One descriptor per packet file is kept for the flush before the data
     // file goes; the others are only closed.
     std::unique_ptr<dos::WrittenFile> written;

@@ -17,7 +17,7 @@ bool BodyStaging::line(std::string_view line) {
 }
 
 void ArticleStager::begin_body() {
-  tmp_ = create_temp_file(st_.names, temp_candidates(st_.tmp_env, st_.tempdir));
+  tmp_ = st_.temp.create(st_.names, candidates_);
   if (!tmp_.writer) cannot_open();
   body_.start(*tmp_.writer);
 }
@@ -38,7 +38,7 @@ void ArticleStager::end_body(const ArticleHeader& header) {
   if (!body) cannot_open();
   post_article(st_, *body, in_file, header, touched_);
   body.reset();
-  remove_temp_file(st_.names.calls(), tmp_);
+  st_.temp.remove(st_.names.calls(), tmp_);
 }
 
 void ArticleStager::cannot_open() const {

@@ -43,7 +43,8 @@ class ArticleStager : public ArticleSink {
   // Posts with what the run keeps in `st`; every packet file appended to is
   // noted in `touched`.  Stops the program (FatalError) when an article
   // file cannot be made, written or opened again.
-  ArticleStager(RunState& st, FlushList& touched) : st_(st), touched_(touched) {}
+  ArticleStager(RunState& st, FlushList& touched)
+      : st_(st), touched_(touched), candidates_(temp_candidates(st.tmp_env, st.tempdir)) {}
 
   void begin_body() override;
   void body_line(std::string_view line) override;
@@ -55,7 +56,8 @@ class ArticleStager : public ArticleSink {
 
   RunState& st_;
   FlushList& touched_;
-  TempFile tmp_;  // the article at hand
+  const std::vector<std::string> candidates_;  // where article files are made
+  TempFile tmp_;                               // the article at hand
   BodyStaging body_;
 };
 

@@ -98,7 +98,10 @@ void gateway_pass(RunState& st, std::int16_t n) {
     data_file_pass(st, data_name);
     worked = true;
   }
-  if (worked) sweep(st.names, st.tempdir);
+  if (worked) {
+    sweep(st.names, st.tempdir);
+    st.temp.forget();
+  }
 }
 
 void run(RunState& st, std::string_view argv0) {

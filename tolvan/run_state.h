@@ -10,6 +10,7 @@
 #include "platform/dos_name.h"
 #include "tolvan/article.h"
 #include "tolvan/newsgroup_map_memo.h"
+#include "tolvan/temp_name.h"
 
 namespace tolvan {
 
@@ -29,6 +30,7 @@ struct RunState {
   std::int16_t pkt_num = 1;              // current packet file number, never reset
   ArticleHeader header;                  // carried from article to article
   drell::PacketFileMemory packet_files;  // what the run checked of them
+  TempNames temp;                        // the article files' names
   MapMemo map_memo;                      // NEWS.LST's searches; bypassed where `plain`
 };
 

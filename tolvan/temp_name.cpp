@@ -1,5 +1,6 @@
 #include "tolvan/temp_name.h"
 
+#include <cerrno>
 #include <string_view>
 
 #include "common/directory_name.h"
@@ -33,22 +34,8 @@ long temp_number(std::string_view entry, std::string_view stem) {
   return n <= static_cast<long>(kLastTempNumber) ? n : -1;
 }
 
-// Marks in `taken` the numbers that the entries of `host_dir` take; false
-// when the directory cannot be read.
-bool read_taken(dos::FileCalls& calls, const std::string& host_dir, const std::string& stem,
-                std::vector<bool>& taken) {
-  std::vector<std::string> entries;
-  if (!dos::list_directory(calls, host_dir, entries)) return false;
-  taken.assign(kLastTempNumber + 1, false);
-  for (const std::string& entry : entries) {
-    const long n = temp_number(entry, stem);
-    if (n >= 0) taken[static_cast<std::size_t>(n)] = true;
-  }
-  return true;
-}
-
 // A name tried one by one, where the directory cannot be read: the create
-// itself, through the resolver, finds a name taken in any letter case.
+// itself, through the resolver, finds a name taken.
 bool create_by_trying(dos::NameResolver& names, const std::string& prefix, TempFile& result) {
   for (unsigned n = 0; n <= kLastTempNumber; ++n) {
     result.name = prefix + file_name(n);
@@ -56,34 +43,10 @@ bool create_by_trying(dos::NameResolver& names, const std::string& prefix, TempF
     result.writer = dos::TextWriter::create_new(names, result.name, outcome);
     if (outcome == dos::TextWriter::Outcome::kCreated) {
       result.host = names.resolve(result.name);
+      result.number = n;
       return true;
     }
     if (outcome == dos::TextWriter::Outcome::kFailed) return false;
-  }
-  return false;
-}
-
-// The lowest free name in the directory of `prefix`; false when none can
-// be had there.
-bool create_in(dos::NameResolver& names, const std::string& prefix, TempFile& result) {
-  const std::string s = dos::with_slashes(prefix);
-  const std::string::size_type slash = s.rfind('/');
-  const std::string stem = slash == std::string::npos ? s : s.substr(slash + 1);
-  const std::string host_dir =
-      names.resolve_directory(slash == std::string::npos ? std::string() : s.substr(0, slash + 1));
-  std::vector<bool> taken;
-  if (!read_taken(names.calls(), host_dir, stem, taken)) return create_by_trying(names, prefix, result);
-  result.name = prefix + file_name(kLastTempNumber);  // the last name tried, should all be taken
-  for (unsigned n = 0; n <= kLastTempNumber; ++n) {
-    if (taken[n]) continue;
-    result.name = prefix + file_name(n);
-    result.host = host_dir + stem + file_name(n);
-    dos::TextWriter::Outcome outcome;
-    result.writer = dos::TextWriter::create_new_at(names.calls(), result.host, outcome);
-    if (outcome == dos::TextWriter::Outcome::kCreated) return true;
-    if (outcome == dos::TextWriter::Outcome::kFailed) return false;
-    // Taken since the directory was read, maybe in other letter cases too.
-    if (!read_taken(names.calls(), host_dir, stem, taken)) return create_by_trying(names, prefix, result);
   }
   return false;
 }
@@ -99,18 +62,73 @@ std::vector<std::string> temp_candidates(const std::optional<std::string>& tmp_e
   return dirs;
 }
 
-TempFile create_temp_file(dos::NameResolver& names, const std::vector<std::string>& candidates) {
+bool TempNames::learn(dos::NameResolver& names, const std::string& prefix, Directory& d) {
+  const std::string s = dos::with_slashes(prefix);
+  const std::string::size_type slash = s.rfind('/');
+  d.stem = slash == std::string::npos ? s : s.substr(slash + 1);
+  d.host_dir = names.resolve_directory(slash == std::string::npos ? std::string() : s.substr(0, slash + 1));
+  d.taken.clear();
+  std::vector<std::string> entries;
+  d.known = dos::list_directory(names.calls(), d.host_dir, entries);
+  for (const std::string& entry : entries) {
+    const long n = temp_number(entry, d.stem);
+    if (n >= 0) d.taken.insert(static_cast<unsigned>(n));
+  }
+  return d.known;
+}
+
+// The lowest free name in the directory of `prefix`; false when none can
+// be had there.
+bool TempNames::create_in(dos::NameResolver& names, const std::string& prefix, Directory& d,
+                          TempFile& result) {
+  if (!d.known && !learn(names, prefix, d)) return create_by_trying(names, prefix, result);
+  result.name = prefix + file_name(kLastTempNumber);  // the last name tried, should all be taken
+  for (unsigned n = 0; n <= kLastTempNumber; ++n) {
+    if (d.taken.count(n) != 0) continue;
+    result.name = prefix + file_name(n);
+    result.host = d.host_dir + d.stem + file_name(n);
+    dos::TextWriter::Outcome outcome;
+    result.writer = dos::TextWriter::create_new_at(names.calls(), result.host, outcome);
+    if (outcome == dos::TextWriter::Outcome::kCreated) {
+      d.taken.insert(n);
+      result.number = n;
+      return true;
+    }
+    if (outcome == dos::TextWriter::Outcome::kFailed) {
+      d.known = false;  // looked at afresh next time
+      return false;
+    }
+    // Taken since the directory was read, maybe in other letter cases too.
+    if (!learn(names, prefix, d)) return create_by_trying(names, prefix, result);
+    d.taken.insert(n);
+  }
+  return false;
+}
+
+TempFile TempNames::create(dos::NameResolver& names, const std::vector<std::string>& candidates) {
   TempFile result;
   for (const std::string& dir : candidates) {
-    if (create_in(names, drell::directory_prefix(dir), result)) return result;
+    result.prefix = drell::directory_prefix(dir);
+    if (create_in(names, result.prefix, dirs_[result.prefix], result)) return result;
   }
   result.writer.reset();
   result.host.clear();
+  result.prefix.clear();
   return result;
 }
 
-void remove_temp_file(dos::FileCalls& calls, const TempFile& file) {
-  dos::remove_host_file(calls, file.host);
+void TempNames::remove(dos::FileCalls& calls, const TempFile& file) {
+  const bool removed = dos::remove_host_file(calls, file.host);
+  const bool vanished = !removed && errno == ENOENT;
+  auto it = dirs_.find(file.prefix);
+  if (it == dirs_.end() || !it->second.known) return;
+  if (vanished) {
+    // Deleted by another program, which may have made the name again in
+    // another letter case: the directory is read afresh at the next name.
+    it->second.known = false;
+    return;
+  }
+  if (removed) it->second.taken.erase(file.number);  // else still there, and still taken
 }
 
 }  // namespace tolvan

@@ -5,8 +5,10 @@
 // current directory.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,20 +27,40 @@ struct TempFile {
   std::string name;                         // full name as built
   std::string host;                         // where it was made
   std::unique_ptr<dos::TextWriter> writer;  // nullptr when no name could be had
+  std::string prefix;                       // its directory as a name prefix
+  unsigned number = 0;                      // the n of TMPn.$$$
 };
 
-// Creates the lowest free TMPn.$$$ through `names` (never an existing
-// file): the names taken in a candidate are learnt from one reading of its
-// directory, and the name is had by one exclusive create, or tried one by
-// one where the directory cannot be read.  A candidate in which files
-// cannot be made is passed over.  With no name anywhere, `writer` is
-// nullptr and `name` the last name tried.
-TempFile create_temp_file(dos::NameResolver& names, const std::vector<std::string>& candidates);
+// The names of a run.  The names taken in a directory are learnt from one
+// reading of it, and the run keeps track of those it takes and frees
+// itself; a name is then had by one exclusive create.  Only when that is
+// refused (another program took the name meanwhile) is the directory read
+// again.  A directory that cannot be read is tried name by name.
+class TempNames {
+ public:
+  // Creates the lowest free TMPn.$$$ through `names` (never an existing
+  // file); a candidate in which files cannot be made is passed over.  With
+  // no name anywhere, `writer` is nullptr and `name` the last name tried.
+  TempFile create(dos::NameResolver& names, const std::vector<std::string>& candidates);
+  // Deletes an article file that create made, which frees its name.  It is
+  // deleted under the host path it was made at, which names it whatever
+  // else has come into its directory since: a look-up the DOS way would
+  // find another program's file of the name in another letter case once
+  // this one is gone.
+  void remove(dos::FileCalls& calls, const TempFile& file);
+  // Forgets what is known of every directory, as after the sweep.
+  void forget() { dirs_.clear(); }
 
-// Deletes an article file that create_temp_file made, under the host path
-// it was made at: that names it whatever else has come into its directory
-// since, where a look-up the DOS way would find another program's file of
-// the name in another letter case once this one is gone.
-void remove_temp_file(dos::FileCalls& calls, const TempFile& file);
+ private:
+  struct Directory {
+    bool known = false;        // the names taken were read
+    std::string host_dir;      // the directory, resolved
+    std::string stem;          // what the prefix has after its last separator
+    std::set<unsigned> taken;  // the numbers taken
+  };
+  static bool learn(dos::NameResolver& names, const std::string& prefix, Directory& d);
+  static bool create_in(dos::NameResolver& names, const std::string& prefix, Directory& d, TempFile& file);
+  std::map<std::string, Directory> dirs_;  // by prefix
+};
 
 }  // namespace tolvan
