@@ -74,7 +74,16 @@ bool TempNames::learn(dos::NameResolver& names, const std::string& prefix, Direc
     const long n = temp_number(entry, d.stem);
     if (n >= 0) d.taken.insert(static_cast<unsigned>(n));
   }
+  d.lowest = 0;
+  while (d.lowest <= kLastTempNumber && d.taken.count(d.lowest) != 0) ++d.lowest;
   return d.known;
+}
+
+// `n` is taken (when it was not already), and the lowest free number found
+// again from where it stood.
+void TempNames::take(Directory& d, unsigned n) {
+  d.taken.insert(n);
+  while (d.lowest <= kLastTempNumber && d.taken.count(d.lowest) != 0) ++d.lowest;
 }
 
 // The lowest free name in the directory of `prefix`; false when none can
@@ -82,15 +91,18 @@ bool TempNames::learn(dos::NameResolver& names, const std::string& prefix, Direc
 bool TempNames::create_in(dos::NameResolver& names, const std::string& prefix, Directory& d,
                           TempFile& result) {
   if (!d.known && !learn(names, prefix, d)) return create_by_trying(names, prefix, result);
-  result.name = prefix + file_name(kLastTempNumber);  // the last name tried, should all be taken
-  for (unsigned n = 0; n <= kLastTempNumber; ++n) {
-    if (d.taken.count(n) != 0) continue;
+  for (;;) {
+    const unsigned n = d.lowest;
+    if (n > kLastTempNumber) {
+      result.name = prefix + file_name(kLastTempNumber);  // the last name tried
+      return false;
+    }
     result.name = prefix + file_name(n);
     result.host = d.host_dir + d.stem + file_name(n);
     dos::TextWriter::Outcome outcome;
     result.writer = dos::TextWriter::create_new_at(names.calls(), result.host, outcome);
     if (outcome == dos::TextWriter::Outcome::kCreated) {
-      d.taken.insert(n);
+      take(d, n);
       result.number = n;
       return true;
     }
@@ -100,9 +112,8 @@ bool TempNames::create_in(dos::NameResolver& names, const std::string& prefix, D
     }
     // Taken since the directory was read, maybe in other letter cases too.
     if (!learn(names, prefix, d)) return create_by_trying(names, prefix, result);
-    d.taken.insert(n);
+    take(d, n);
   }
-  return false;
 }
 
 TempFile TempNames::create(dos::NameResolver& names, const std::vector<std::string>& candidates) {
@@ -128,7 +139,9 @@ void TempNames::remove(dos::FileCalls& calls, const TempFile& file) {
     it->second.known = false;
     return;
   }
-  if (removed) it->second.taken.erase(file.number);  // else still there, and still taken
+  if (!removed) return;  // still there, and still taken
+  it->second.taken.erase(file.number);
+  if (file.number < it->second.lowest) it->second.lowest = file.number;
 }
 
 }  // namespace tolvan

@@ -57,8 +57,10 @@ class TempNames {
     std::string host_dir;      // the directory, resolved
     std::string stem;          // what the prefix has after its last separator
     std::set<unsigned> taken;  // the numbers taken
+    unsigned lowest = 0;       // no number below it is free
   };
   static bool learn(dos::NameResolver& names, const std::string& prefix, Directory& d);
+  static void take(Directory& d, unsigned n);
   static bool create_in(dos::NameResolver& names, const std::string& prefix, Directory& d, TempFile& file);
   std::map<std::string, Directory> dirs_;  // by prefix
 };
