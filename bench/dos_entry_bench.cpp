@@ -1,7 +1,8 @@
-// Finding the entry that a DOS-style name component names by one reading
-// of its directory, in directories of 10 to 14,000 packet files (a
-// gigabyte of news leaves about 14,000 in the network directory); a
-// component that is not there (a new packet file) reads the whole of it.
+// The two ways to find the entry that a DOS-style name component names, in
+// directories of 10 to 14,000 packet files (a gigabyte of news leaves about
+// 14,000 in the network directory): one reading of the whole directory, or
+// an lstat of each of the component's spellings.  A component that is not
+// there (a new packet file) is the case that costs most either way.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,12 +44,25 @@ struct PacketDirectory {
   std::string dir;
 };
 
-void BM_find_entry(benchmark::State& state) {
+void BM_entry_by_reading(benchmark::State& state) {
   PacketDirectory d(static_cast<int>(state.range(0)));
   dos::SystemFileCalls calls;
-  for (auto _ : state) benchmark::DoNotOptimize(dos::find_entry(calls, d.dir, "P99999.NET"));
+  for (auto _ : state) benchmark::DoNotOptimize(dos::entry_by_reading(calls, d.dir, "P99999.NET"));
   state.SetItemsProcessed(state.iterations() * state.range(0));  // entries read
 }
-BENCHMARK(BM_find_entry)->Arg(10)->Arg(100)->Arg(1000)->Arg(14000);
+BENCHMARK(BM_entry_by_reading)->Arg(10)->Arg(100)->Arg(1000)->Arg(14000);
+
+// New names each time, as a run makes them: no lookup of the same absent
+// name before it.
+void BM_entry_by_spellings(benchmark::State& state) {
+  PacketDirectory d(static_cast<int>(state.range(0)));
+  dos::SystemFileCalls calls;
+  dos::Entry entry;
+  long n = 100000;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dos::entry_by_spellings(calls, d.dir, packet_name(n++), entry));
+  state.SetItemsProcessed(state.iterations() * 16);  // lstat calls
+}
+BENCHMARK(BM_entry_by_spellings)->Arg(10)->Arg(14000);
 
 }  // namespace

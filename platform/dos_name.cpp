@@ -49,7 +49,7 @@ bool NameResolver::gone(const std::string& host) {
 std::string NameResolver::match_entry(const std::string& dir, const std::string& component) {
   struct stat st;
   if (is_dot_or_empty(component) || calls_.lstat((dir + component).c_str(), &st) == 0) return component;
-  return find_entry(calls_, dir, component).name;
+  return find_entry(calls_, dir, component, !remember_).name;
 }
 
 // Resolves a directory part ("" or a text ending in '/').  A part that does
@@ -97,7 +97,7 @@ std::string NameResolver::resolve_slashed_directory(const std::string& dir) {
       if (calls_.lstat(spelled.c_str(), &st) == 0) {
         directory = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && host_is_directory(calls_, spelled));
       } else {
-        const Entry entry = find_entry(calls_, host, component);
+        const Entry entry = find_entry(calls_, host, component, !remember_);
         component = entry.name;
         directory = entry.directory;
       }
@@ -126,7 +126,8 @@ std::string NameResolver::resolve(std::string_view name) {
     struct stat st;
     if (calls_.lstat((host + component).c_str(), &st) == 0) return host + component;
     if (!gone(host)) {
-      return host + (is_dot_or_empty(component) ? component : find_entry(calls_, host, component).name);
+      return host +
+             (is_dot_or_empty(component) ? component : find_entry(calls_, host, component, !remember_).name);
     }
   }
   struct stat st;
@@ -146,7 +147,7 @@ int NameResolver::call_on_entry(const std::string& host_dir, std::string_view co
                                 std::string& host, PathCall call) {
   const std::string entry = is_dot_or_empty(component)
                                 ? std::string(component)
-                                : find_entry(calls_, host_dir, std::string(component)).name;
+                                : find_entry(calls_, host_dir, std::string(component), !remember_).name;
   host.assign(host_dir);
   if (entry == component) {
     host.append(component);

@@ -47,7 +47,10 @@ class PathCall {
 // down to every part that names files.
 class NameResolver {
  public:
-  // `remember`: directories resolved are remembered for the rest of the run.
+  // `remember`: directories resolved are remembered for the rest of the
+  // run, and a missing name of a few letters is looked up by its spellings
+  // (platform/dos_entry.h).  A resolver made without (DRELL_PLAIN) reads
+  // every directory it looks a name up in, and remembers nothing.
   NameResolver(FileCalls& calls, bool remember) : calls_(calls), remember_(remember) {}
   NameResolver(const NameResolver&) = delete;
   NameResolver& operator=(const NameResolver&) = delete;
