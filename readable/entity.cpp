@@ -24,26 +24,34 @@ void append_raw(std::string& text, std::string_view raw) {
 }
 
 // A body with its transfer encoding undone; `raw` is what follows a fault.
+// An encoding that changes nothing leaves `bytes` a view of the body, so
+// that a forwarded message nested in another is not copied at each level.
 struct Decoded {
-  std::string bytes;
+  Decoded() = default;
+  Decoded(const Decoded&) = delete;
+  Decoded& operator=(const Decoded&) = delete;
+
+  std::string decoded;
+  std::string_view bytes;
   std::string_view raw;
 };
 
-Decoded decode(const MediaType& m, std::string_view body) {
-  Decoded d;
+void decode(const MediaType& m, std::string_view body, Decoded& d) {
   if (m.encoding == "base64") {
-    const Base64Result r = decode_base64(body, &d.bytes);
+    const Base64Result r = decode_base64(body, &d.decoded);
     if (r.raw_from != std::string_view::npos) d.raw = body.substr(r.raw_from);
+    d.bytes = d.decoded;
   } else if (m.encoding == "quoted-printable") {
-    decode_quoted_printable(body, &d.bytes);
+    decode_quoted_printable(body, &d.decoded);
+    d.bytes = d.decoded;
   } else {
-    d.bytes = std::string(body);  // 7bit, 8bit, binary, and any unknown encoding
+    d.bytes = body;  // 7bit, 8bit, binary, and any unknown encoding
   }
-  return d;
 }
 
 std::string text_part(const MediaType& m, std::string_view body, std::string& notes) {
-  const Decoded d = decode(m, body);
+  Decoded d;
+  decode(m, body, d);
   std::string text = lf_line_ends(to_utf8(d.bytes, m.charset, notes));
   if (m.is("text", "html")) {
     text = html_to_text(text);
@@ -72,7 +80,8 @@ std::string attachment(const MediaType& m, std::string_view body) {
 bool is_text(const MediaType& m) { return m.is("text", "plain") || m.is("text", "html"); }
 
 std::string forwarded(const MediaType& m, std::string_view body, const Place& place, std::string& notes) {
-  const Decoded d = decode(m, body);
+  Decoded d;
+  decode(m, body, d);
   std::string out = "----- Forwarded message -----\n";
   const Place inner{place.level + 1, true, "text/plain"};
   if (inner.level > kMaxLevel) {

@@ -166,6 +166,11 @@ RunResult run_program(const std::string& binary, const RunOptions& options) {
       rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       ::setrlimit(RLIMIT_FSIZE, &rl);
     }
+    if (options.memory_limit >= 0) {
+      struct rlimit rl;
+      rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.memory_limit);
+      ::setrlimit(RLIMIT_AS, &rl);
+    }
     ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -65,6 +65,7 @@ struct RunOptions {
   std::vector<std::string> args = {};  // the arguments after argv[0]
   bool stdout_closed = false;          // standard output a pipe whose reader is gone
   int timeout_seconds = 0;             // kill the program (and what it started) after this; 0: wait
+  long long memory_limit = -1;         // RLIMIT_AS in bytes; -1: none
 };
 
 struct RunResult {

@@ -180,3 +180,34 @@ TEST(UnmimeAlone, CommandLine) {
 }
 
 }  // namespace
+
+// A large forwarded message nested many levels deep is held once, not once
+// per level: under a limit of a few times its size it is still converted.
+TEST(UnmimeAlone, DeeplyForwardedMessageIsNotCopiedAtEachLevel) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  std::string line(70, 'x');
+  line += '\n';
+  std::string body;
+  for (std::size_t n = 0; n < 10 * 1024 * 1024 / line.size(); ++n) body += line;
+  std::string message = "Subject: innermost\n\n" + body;
+  for (int level = 0; level < 30; ++level) message = "Content-Type: message/rfc822\n\n" + message;
+  RunOptions o;
+  o.argv0 = UNMIME_BIN;
+  o.args = {"--charset", "CP437"};
+  o.input = "Subject: top\n" + message;
+  o.memory_limit = 256LL * 1024 * 1024;
+  o.timeout_seconds = 120;
+  const RunResult r = test_support::run_program(UNMIME_BIN, o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string head =
+      "Subject: top\nMIME-Version: 1.0\nContent-Type: text/plain; charset=CP437\n"
+      "Content-Transfer-Encoding: 8bit\n\n----- Forwarded message -----\n\n----- Forwarded message -----\n";
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  const std::string tail = "Subject: innermost\n\n" + line + line;
+  EXPECT_NE(r.out.find(tail), std::string::npos);
+  EXPECT_EQ(r.out.size() - r.out.find(tail) - 20, body.size());
+#endif
+}
