@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "common/fatal.h"
 #include "common/format.h"
@@ -30,7 +31,12 @@ ConvertedBatch::ConvertedBatch(ByteSource& batch, ArticleConverter& converter, s
     : batch_(batch), converter_(converter), whose_(std::move(whose)), block_(kBlock) {
   const unsigned workers = plain ? 0 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
   for (unsigned i = 0; i < workers; ++i) converters_.push_back(converter_.another());
-  for (auto& c : converters_) workers_.emplace_back([this, &c] { work(*c); });
+  // Threads that cannot be started (memory or a process limit) are done
+  // without: with none, the runs are converted in this thread.
+  try {
+    for (auto& c : converters_) workers_.emplace_back([this, &c] { work(*c); });
+  } catch (const std::system_error&) {
+  }
 }
 
 ConvertedBatch::~ConvertedBatch() {
@@ -73,8 +79,13 @@ void ConvertedBatch::work(ArticleConverter& converter) {
     Run* run = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    // The run is this worker's alone until it is marked done.
-    convert_run(*run, converter);
+    // The run is this worker's alone until it is marked done.  A failure
+    // (memory running out) stops the drop in the reading thread.
+    try {
+      convert_run(*run, converter);
+    } catch (...) {
+      run->failed = std::current_exception();
+    }
     lock.lock();
     run->done = true;
     work_done_.notify_all();
@@ -202,6 +213,7 @@ long ConvertedBatch::read(char* data, std::size_t size) {
       window_.pop_front();
       window_bytes_ -= run->held;
     }
+    if (run->failed) std::rethrow_exception(run->failed);
     out_at_ = 0;
     if (run->stream > 0) {
       ++number_;

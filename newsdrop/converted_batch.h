@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,8 +50,9 @@ class ConvertedBatch : public ByteSource {
     std::vector<std::pair<std::size_t, std::string>> notes;  // by place in the run
     std::size_t held = 0;                                    // its bytes as read, counted in the window
     bool done = false;
-    std::uint64_t stream = 0;  // > 0: an article over the limit, alone, passed as it came
-    std::string line;          // its rnews line
+    std::uint64_t stream = 0;   // > 0: an article over the limit, alone, passed as it came
+    std::string line;           // its rnews line
+    std::exception_ptr failed;  // what stopped a worker on it, raised when it is given out
   };
 
   // The next bytes of the batch, fed to the framing check; false at its

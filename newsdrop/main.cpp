@@ -6,6 +6,7 @@
 // with a one-line message on standard error.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "common/directory_name.h"
@@ -85,7 +86,12 @@ int main(int argc, char** argv) {
         // DRELL_PLAIN: the conversion one article after the other, in this thread.
         const char* plain = std::getenv("DRELL_PLAIN");
         settings.plain = plain != nullptr && *plain != '\0';
-        newsdrop::drop_batch(names, input, gateway.spooldir, settings);
+        try {
+          newsdrop::drop_batch(names, input, gateway.spooldir, settings);
+        } catch (const std::bad_alloc&) {
+          // Unwound: the hidden file is gone, as after any other failure.
+          drell::fail("out of memory, batch left for a later try\n");
+        }
         return 0;
       },
       kTempFail, complain);

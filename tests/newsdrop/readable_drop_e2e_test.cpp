@@ -87,8 +87,11 @@ class ReadableDrop : public ::testing::Test {
 
   // `plain`: "1" or "" (DRELL_PLAIN given, converted in one thread or not),
   // or nullptr (the environment of the suite's run).
-  test_support::RunResult run(const std::string& input, const char* plain = nullptr) {
+  // `memory_limit`: the address space the run may take, as RLIMIT_AS.
+  test_support::RunResult run(const std::string& input, const char* plain = nullptr,
+                              long long memory_limit = -1) {
     test_support::RunOptions o;
+    o.memory_limit = memory_limit;
     if (plain != nullptr) o.env = {std::string("DRELL_PLAIN=") + plain};
     o.argv0 = dir / "elsewhere/rnews";
     o.input = input;
@@ -242,6 +245,40 @@ TEST_F(ReadableDrop, DamagedDataFailsAsItDoesWithoutTheKey) {
     EXPECT_EQ(with.err, without.err);
     EXPECT_TRUE(list_dir(spool).empty()) << ::testing::PrintToString(list_dir(spool));
   }
+}
+
+// Memory that runs out while a large article is read or converted, in the
+// reading thread, in a worker, or when the workers are started (each limit
+// below reaches one), is a failure like any other: status 75 and nothing
+// left in the spool (or the batch spooled whole), never an abort.
+TEST_F(ReadableDrop, MemoryRunningOutLeavesTheBatchForALaterTry) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  std::string article = "From: a@b\nNewsgroups: comp.a\nSubject: big\n\n";
+  const std::string line = std::string(70, 'y') + "\n";
+  while (article.size() < 40 * 1024 * 1024) article += line;
+  const std::string batch = framed(article);
+  const std::string converted =
+      "From: a@b\nNewsgroups: comp.a\nSubject: big\nMIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=CP437\nContent-Transfer-Encoding: 8bit\n" +
+      article.substr(article.find("\n\n") + 1);
+  for (const long long megabytes : {80, 150, 200}) {
+    for (const char* plain : {"", "1"}) {
+      SCOPED_TRACE(std::to_string(megabytes) + " MB, DRELL_PLAIN=" + plain);
+      auto r = run(batch, plain, megabytes * 1024 * 1024);
+      if (r.status == 0) {
+        const std::string got = spooled();
+        EXPECT_TRUE(got == framed(article) || got == framed(converted)) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 75) << r.err;
+      EXPECT_EQ(r.err, "newsdrop: out of memory, batch left for a later try\n");
+      EXPECT_EQ(list_dir(spool), Strings{});
+      for (const auto& name : list_dir(spool)) ::unlink((spool + name).c_str());
+    }
+  }
+#endif
 }
 
 TEST_F(ReadableDrop, AnUnknownSetIsSaidAndTheBatchSpooledAsItCame) {
