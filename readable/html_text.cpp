@@ -248,8 +248,10 @@ std::string html_to_text(std::string_view html_utf8) {
   const int size = static_cast<int>(html.size());
   // The encoding is given and the document's own hint ignored; no network,
   // no messages on standard error, and what cannot be parsed recovered.
+  // The parser's limits on depth and text length would end the text early,
+  // silently: they are lifted (HTML has no entities of its own to expand).
   const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER |
-                      HTML_PARSE_IGNORE_ENC;
+                      HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
   std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(html.data(), size, nullptr, "UTF-8", options));
   if (!doc) return std::string();
   return text_of(reinterpret_cast<const xmlNode*>(doc.get()));

@@ -177,15 +177,21 @@ TEST(HtmlText, BrokenAndOddInput) {
   for (const auto& c : cases) check(c);
 }
 
-TEST(HtmlText, DeepNestingEndsTheTextAtTheParsersLimit) {
-  // The parser stops at its depth limit (256 elements); what came before
-  // stays, and nothing is walked by recursion (each level here is two).
-  for (int depth : {100, 100000}) {
+TEST(HtmlText, NoTextIsLostToTheParsersLimits) {
+  // Nesting past the parser's default depth (256 elements) and a text over
+  // its default 10,000,000 bytes end nothing early: every word is kept, and
+  // nothing is walked by recursion (each level here is two).
+  for (int depth : {100, 300, 100000}) {
     std::string html = "<p>before</p>";
     for (int i = 0; i < depth; ++i) html += "<div><span>";
     html += "deep";
-    EXPECT_EQ(readable::html_to_text(html), depth == 100 ? "before\ndeep\n" : "before\n") << depth;
+    EXPECT_EQ(readable::html_to_text(html), "before\ndeep\n") << depth;
   }
+  std::string words;
+  for (int i = 0; i < 2100000; ++i) words += "word ";
+  const std::string text = readable::html_to_text("<p>" + words + "end</p><p>after</p>");
+  EXPECT_EQ(text.size(), words.size() + 10);
+  EXPECT_EQ(text.substr(text.size() - 15), "word end\nafter\n");
 }
 
 TEST(HtmlText, TheDocumentsOwnFrameAddsNoLines) {
