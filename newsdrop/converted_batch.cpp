@@ -140,6 +140,9 @@ bool ConvertedBatch::take_run() {
   auto run = std::make_unique<Run>();
   std::string line = std::move(pending_line_);
   pending_line_.clear();
+  // The bytes of the batch in the run, rnews lines included: a run of
+  // empty articles is bounded too.
+  std::size_t taken = 0;
   for (;;) {
     if (line.empty() && !take_line(line)) break;
     const std::uint64_t size = rnews_size(line);
@@ -161,11 +164,12 @@ bool ConvertedBatch::take_run() {
     }
     if (run->in.size() - start < size) break;  // the read failed
     run->sizes.push_back(static_cast<std::size_t>(size));
+    taken += line.size() + static_cast<std::size_t>(size);
     line.clear();
-    if (run->in.size() >= kRunBytes) break;
+    if (taken >= kRunBytes) break;
   }
   if (run->sizes.empty() && run->stream == 0) return false;
-  run->held = run->in.size();
+  run->held = taken;
   if (workers_.empty() && run->stream == 0) {
     convert_run(*run, converter_);
     run->done = true;
