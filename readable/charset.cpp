@@ -79,6 +79,20 @@ std::string printable(std::string_view name) {
   return out;
 }
 
+// The notes about one message stay short, whatever it holds: each line is
+// said once, and past a few lines the rest is left out, said once.
+constexpr std::size_t kNotesLimit = 2048;
+constexpr std::string_view kMoreNotes = "more notes about this message left out\n";
+
+void note(std::string& notes, const std::string& line) {
+  if (notes.find(line) != std::string::npos) return;
+  if (notes.size() + line.size() <= kNotesLimit) {
+    notes += line;
+  } else if (!notes.ends_with(kMoreNotes)) {
+    notes += kMoreNotes;
+  }
+}
+
 std::size_t one_character(std::string_view s, std::size_t i) {
   const std::size_t n = sequence_length(s, i);
   return n == 0 ? 1 : n;
@@ -124,7 +138,7 @@ std::string to_utf8(std::string_view bytes, std::string_view charset, std::strin
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
   if (!convert_from(bytes, name, out)) {
-    notes += "unknown character set \"" + printable(charset) + "\", read as windows-1252\n";
+    note(notes, "unknown character set \"" + printable(charset) + "\", read as windows-1252\n");
     out.clear();
     convert_from(bytes, "WINDOWS-1252", out);
   }

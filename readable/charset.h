@@ -23,7 +23,8 @@ std::string eight_bit_to_utf8(std::string_view bytes);
 
 // Bytes in `charset` as UTF-8, each byte invalid in the set written as one
 // '?'.  An empty or ASCII name takes the 8-bit rule; a set iconv does not
-// know is read as windows-1252, and a line saying so is appended to `notes`.
+// know is read as windows-1252, and a line saying so is appended to `notes`
+// (once, and only while `notes` is short: a message cannot flood them).
 std::string to_utf8(std::string_view bytes, std::string_view charset, std::string& notes);
 
 // The BBS's character set: UTF-8 converted into it as glibc's //TRANSLIT

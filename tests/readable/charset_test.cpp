@@ -48,6 +48,21 @@ TEST(Utf8Decode, UnknownSetIsWindows1252AndSaidSo) {
   EXPECT_EQ(notes, "unknown character set \"x??[2J??\", read as windows-1252\n");
 }
 
+TEST(Utf8Decode, NotesAboutOneMessageStayShort) {
+  // A set named again is not said again; many sets are said up to a limit,
+  // then one line says that more were left out.
+  std::string notes;
+  for (int i = 0; i < 1000; ++i) readable::to_utf8("a", "x-same", notes);
+  EXPECT_EQ(notes, "unknown character set \"x-same\", read as windows-1252\n");
+  notes.clear();
+  for (int i = 0; i < 100000; ++i) readable::to_utf8("a", "x-" + std::to_string(i), notes);
+  EXPECT_LE(notes.size(), 2048u + 64u);
+  EXPECT_EQ(notes.rfind("unknown character set \"x-0\", read as windows-1252\n", 0), 0u);
+  const std::string more = "more notes about this message left out\n";
+  EXPECT_EQ(notes.substr(notes.size() - more.size()), more);
+  EXPECT_EQ(notes.find(more), notes.size() - more.size());
+}
+
 TEST(EightBitRule, ValidUtf8ElseWindows1252) {
   EXPECT_EQ(readable::eight_bit_to_utf8("J\xc3\xbcrgen"), "J\xc3\xbcrgen");
   EXPECT_EQ(readable::eight_bit_to_utf8("J\xfcrgen"), "J\xc3\xbcrgen");

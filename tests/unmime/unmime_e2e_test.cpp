@@ -139,6 +139,20 @@ TEST(UnmimeExec, NotesOfTheConversionGoToStandardError) {
   EXPECT_EQ(bbs.got().substr(bbs.got().size() - 3), "\n\"\n");
 }
 
+TEST(UnmimeAlone, AMessageCannotFloodStandardError) {
+  // Every encoded-word in a set of its own that iconv does not know: a few
+  // lines are said, then that more were left out.
+  std::string subject = "Subject:";
+  for (int i = 0; i < 20000; ++i) subject += " =?x-" + std::to_string(i) + "?Q?a?=";
+  const RunResult r = unmime({"--charset", "CP437"}, subject + "\n\nbody\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("unmime: unknown character set \"x-0\", read as windows-1252\n", 0), 0u);
+  EXPECT_LT(r.err.size(), 4096u);
+  const std::string more = "unmime: more notes about this message left out\n";
+  EXPECT_EQ(r.err.substr(r.err.size() - more.size()), more);
+  EXPECT_EQ(r.out.rfind("Subject: aaaa", 0), 0u);
+}
+
 TEST(UnmimeAlone, WritesTheResultToStandardOutput) {
   RunResult r = unmime({"--charset", "CP437"}, kMessage);
   EXPECT_EQ(r.status, 0);
