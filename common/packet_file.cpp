@@ -17,11 +17,11 @@ namespace {
 // through reads.  False when the file could not be read, or was
 // cut short under the walk.
 bool walk_tail(dos::FileCalls& calls, dos::AppendFile& file, std::uint64_t from, std::uint64_t size,
-               TailScan& scan) {
+               bool plain, TailScan& scan) {
   const ReadAtFn read_at = [&](std::uint64_t offset, char* data, std::size_t n) {
     return file.read_at(static_cast<std::int64_t>(offset), data, n);
   };
-  if (auto view = dos::MappedFile::map(calls, file.descriptor(), from, size)) {
+  if (auto view = plain ? nullptr : dos::MappedFile::map(calls, file.descriptor(), from, size)) {
     bool read = false;
     const WalkedFn walked = [&](std::uint64_t offset) { view->release_before(offset); };
     auto walk = [&] {
@@ -42,6 +42,7 @@ bool walk_tail(dos::FileCalls& calls, dos::AppendFile& file, std::uint64_t from,
 }  // namespace
 
 std::int64_t PacketFileMemory::unchecked_from(dos::AppendFile& file) const {
+  if (plain_) return 0;
   auto it = files_.find(file.id());
   const std::int64_t size = file.size();
   if (it == files_.end() || size < 0 || static_cast<std::uint64_t>(size) < it->second.end) return 0;
@@ -89,7 +90,8 @@ void heal_tail(dos::FileCalls& calls, dos::AppendFile& file, const std::string& 
   }
 
   TailScan scan;
-  if (!walk_tail(calls, file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size), scan)) {
+  if (!walk_tail(calls, file, static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(size),
+                 memory.plain(), scan)) {
     // Nothing was written: only closed, as it stands.
     file.commit(false);
     fail(format("Could not read %s, exiting.\n", name.c_str()));

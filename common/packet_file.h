@@ -23,6 +23,12 @@ namespace drell {
 // header is no longer where it was, is looked at from its start again.
 class PacketFileMemory {
  public:
+  // `plain` (DRELL_PLAIN): nothing is remembered, so that every open walks
+  // its file from the start, and every walk goes by reads rather than over
+  // a mapping: the same cuts, more slowly.
+  explicit PacketFileMemory(bool plain = false) : plain_(plain) {}
+  bool plain() const { return plain_; }
+
   // The offset from which `file` (open and locked) still has to be checked,
   // or -1 when nothing in it can ever be a torn tail (it holds bytes that
   // are not this system's packets); 0 when nothing is known.
@@ -45,6 +51,7 @@ class PacketFileMemory {
     std::array<char, kHeaderSize> header{};
     bool foreign = false;
   };
+  bool plain_;
   std::map<dos::FileId, Known> files_;
 };
 

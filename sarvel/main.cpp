@@ -25,8 +25,9 @@
 
 namespace {
 
-int run(dos::NameResolver& names, const char* argv0, const sarvel::CommandLine& cmd) {
+int run(dos::NameResolver& names, bool plain, const char* argv0, const sarvel::CommandLine& cmd) {
   sarvel::DeliveryState st(names);
+  st.packet_files = drell::PacketFileMemory(plain);
   st.path = drell::program_directory(argv0 != nullptr ? argv0 : "");
   st.envelope = cmd.envelope;
 
@@ -82,10 +83,11 @@ int main(int argc, char** argv) {
   dos::apply_time_zone();
   // The run's calls to the file system, and the resolver that names every
   // file through them.  DRELL_PLAIN (set and not empty): it remembers no
-  // directory.
-  const char* plain = std::getenv("DRELL_PLAIN");
+  // directory, and nothing is remembered of the packet files either.
+  const char* plain_env = std::getenv("DRELL_PLAIN");
+  const bool plain = plain_env != nullptr && *plain_env != '\0';
   dos::SystemFileCalls calls;
-  dos::NameResolver names(calls, plain == nullptr || *plain == '\0');
-  return drell::run_to_exit([&] { return run(names, argc > 0 ? argv[0] : nullptr, cmd); },
+  dos::NameResolver names(calls, !plain);
+  return drell::run_to_exit([&] { return run(names, plain, argc > 0 ? argv[0] : nullptr, cmd); },
                             cmd.envelope ? sarvel::kExitTempFail : sarvel::kExitFailed);
 }

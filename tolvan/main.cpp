@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   dos::NameResolver names(calls, !plain_run);
   tolvan::RunState st(names);
   st.plain = plain_run;
+  st.packet_files = drell::PacketFileMemory(plain_run);
   if (const char* tmp = std::getenv("TMP")) st.tmp_env = tmp;
   return drell::run_to_exit(
       [&] {

@@ -382,3 +382,36 @@ TEST(OpenPacketFile, FilesWrittenToInTurnAreEachRememberedApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// DRELL_PLAIN's memory remembers nothing and maps nothing: every open walks
+// the file from its start by reads, and cuts what the remembering one cuts.
+TEST(OpenPacketFile, APlainMemoryWalksEveryOpenFromTheStartByReads) {
+  TempDir dir;
+  const std::string name = dir / "P1.NET";
+  write_file(name, many_posts(50));
+  test_support::FailingCalls calls;
+  drell::PacketFileMemory memory(true);
+  std::string out;
+  for (int look = 0; look < 2; ++look) {
+    calls.pread_ranges.clear();
+    auto file = open_printing(name, memory, calls.names, out);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(read_every_header(calls, 50, kPost.size())) << "look " << look;
+    const std::int64_t at = file->size();
+    ASSERT_TRUE(file->write(kPost));
+    ASSERT_TRUE(file->commit(false));
+    memory.appended(*file, at, drell::decode_header(kPost.data()));
+  }
+  EXPECT_TRUE(calls.map_ranges.empty());
+  write_file(name, read_file(name) + kPost.substr(0, 60));
+  auto file = open_printing(name, memory, calls.names, out);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(out, "Cut back a partial packet at the end of " + name + ".\n");
+  EXPECT_EQ(file->size(), static_cast<std::int64_t>(52 * kPost.size()));
+  EXPECT_TRUE(file->commit(false));
+}
+
+}  // namespace
