@@ -105,7 +105,6 @@ void gateway_pass(RunState& st, std::int16_t n) {
 }
 
 void run(RunState& st, std::string_view argv0) {
-  st.map_memo = MapMemo(st.plain);
   dos::clear_screen();
   st.path = drell::program_directory(argv0);
   // Two runs at once would read the same batches and post them twice.  A

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   dos::SystemFileCalls calls;
   dos::NameResolver names(calls, !plain_run);
   tolvan::RunState st(names);
-  st.plain = plain_run;
   st.packet_files = drell::PacketFileMemory(plain_run);
+  st.map_memo = tolvan::MapMemo(plain_run);
   if (const char* tmp = std::getenv("TMP")) st.tmp_env = tmp;
   return drell::run_to_exit(
       [&] {

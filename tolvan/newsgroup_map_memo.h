@@ -32,8 +32,6 @@ class MapMemo {
   // exactly as given: the same name in another letter case is another one.
   MapScan scan(std::string_view bytes, std::string_view newsgroup);
 
-  bool bypassed() const { return bypassed_; }
-
  private:
   struct Answer {
     bool found;

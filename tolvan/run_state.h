@@ -20,7 +20,6 @@ struct RunState {
   explicit RunState(dos::NameResolver& resolver) : names(resolver) {}
 
   dos::NameResolver& names;  // resolves every name; its calls reach the disk
-  bool plain = false;        // DRELL_PLAIN: nothing that speeds the run up is remembered
   std::string path;          // program directory
   std::uint16_t logging = 0;
   std::uint16_t gatenum = 0;
@@ -31,7 +30,7 @@ struct RunState {
   ArticleHeader header;                  // carried from article to article
   drell::PacketFileMemory packet_files;  // what the run checked of them
   TempNames temp;                        // the article files' names
-  MapMemo map_memo;                      // NEWS.LST's searches; bypassed where `plain`
+  MapMemo map_memo;                      // NEWS.LST's searches; bypassed under DRELL_PLAIN
 };
 
 }  // namespace tolvan
