@@ -5,16 +5,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "common/packet_file.h"
 #include "platform/dos_name.h"
 
 namespace tolvan {
-
-// True for a packet file's name: 'P', one digit or more, ".NET", letters
-// in any case.
-bool is_packet_file_name(std::string_view name);
 
 // Checks every packet file of `netdir` (as built, with its separator) in
 // the byte order of the names that the directory search lists, each named
