@@ -5,12 +5,12 @@
 // when the batch is safely on disk, 75 (try again later) on any failure,
 // with a one-line message on standard error.
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "common/directory_name.h"
 #include "common/fatal.h"
+#include "common/plain_switch.h"
 #include "common/program_dir.h"
 #include "common/program_info.h"
 #include "newsdrop/article_converter.h"
@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
         const auto converter = newsdrop::bbs_converter(names, path, complain);
         settings.converter = converter.get();
         // DRELL_PLAIN: the conversion one article after the other, in this thread.
-        const char* plain = std::getenv("DRELL_PLAIN");
-        settings.plain = plain != nullptr && *plain != '\0';
+        settings.plain = drell::plain_requested();
         try {
           newsdrop::drop_batch(names, input, gateway.spooldir, settings);
         } catch (const std::bad_alloc&) {

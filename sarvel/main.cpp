@@ -4,11 +4,11 @@
 // to exactly those addresses, answering with the exit statuses that a mail
 // transport understands.  Each delivery is one packet appended to P28.NET.
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/fatal.h"
 #include "common/gateway_config.h"
 #include "common/packet.h"
+#include "common/plain_switch.h"
 #include "common/program_dir.h"
 #include "common/program_info.h"
 #include "common/text.h"
@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
   // The run's calls to the file system, and the resolver that names every
   // file through them.  DRELL_PLAIN (set and not empty): it remembers no
   // directory, and nothing is remembered of the packet files either.
-  const char* plain_env = std::getenv("DRELL_PLAIN");
-  const bool plain = plain_env != nullptr && *plain_env != '\0';
+  const bool plain = drell::plain_requested();
   dos::SystemFileCalls calls;
   dos::NameResolver names(calls, !plain);
   return drell::run_to_exit([&] { return run(names, plain, argc > 0 ? argv[0] : nullptr, cmd); },

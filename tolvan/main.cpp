@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
+#include "common/plain_switch.h"
 #include "common/program_info.h"
 #include "platform/console.h"
 #include "platform/dos_name.h"
@@ -38,8 +39,7 @@ int main(int argc, char** argv) {
   // The run's calls to the file system, and the resolver that names every
   // file through them: DRELL_PLAIN (set and not empty) has it remember no
   // directory, as every other speed-up of the run is off then too.
-  const char* plain = std::getenv("DRELL_PLAIN");
-  const bool plain_run = plain != nullptr && *plain != '\0';
+  const bool plain_run = drell::plain_requested();
   dos::SystemFileCalls calls;
   dos::NameResolver names(calls, !plain_run);
   tolvan::RunState st(names);
