@@ -26,6 +26,7 @@
 
 #include "common/fatal.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/rnews_counts.h"
 #include "newsdrop/batch_form.h"
 #include "newsdrop/byte_source.h"
 #include "newsdrop/drop.h"
@@ -50,34 +51,6 @@ const std::string& spool() {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-// The content read as a batch by its counts, on its own: each article an
-// rnews line ("#! rnews", any letter case, blanks, digits, blanks or CR)
-// and exactly as many bytes as it says, the last one ending the content.
-bool whole_by_counts(std::string_view content) {
-  while (!content.empty()) {
-    const std::size_t lf = content.find('\n');
-    if (lf == std::string_view::npos) return false;
-    std::string_view line = content.substr(0, lf);
-    content.remove_prefix(lf + 1);
-    if (!newsdrop::is_batch(line)) return false;
-    line.remove_prefix(8);
-    if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return false;
-    while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) line.remove_prefix(1);
-    std::uint64_t size = 0;
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
-      size = std::min<std::uint64_t>(size * 10 + static_cast<unsigned>(line[digits++] - '0'), 1ULL << 60);
-    }
-    if (digits == 0) return false;
-    for (char c : line.substr(digits)) {
-      if (c != ' ' && c != '\t' && c != '\r') return false;
-    }
-    if (size > content.size()) return false;
-    content.remove_prefix(static_cast<std::size_t>(size));
-  }
-  return true;
 }
 
 // A batch, or one framed article whose "#! rnews N" line gives its size.
@@ -129,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ifstream file(path, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ::unlink(path.c_str());
-  fuzz::check(whole_by_counts(content), "a spooled batch that is not whole by its counts");
+  std::vector<std::string_view> articles;
+  fuzz::check(fuzz::articles_by_counts(content, std::string_view::npos, articles),
+              "a spooled batch that is not whole by its counts");
   const newsdrop::InputHead head = newsdrop::classify_input(input.substr(0, newsdrop::kHeadSize));
   if (head.form == newsdrop::InputForm::kPlain) {
     const std::string expected =

@@ -22,6 +22,7 @@
 
 #include "common/fatal.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/rnews_counts.h"
 #include "newsdrop/article_converter.h"
 #include "newsdrop/batch_form.h"
 #include "newsdrop/byte_source.h"
@@ -71,35 +72,6 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The articles of a batch read by its counts, or false when it is not whole
-// by them: each an rnews line ("#! rnews", any letter case, blanks, digits,
-// blanks or CR) and exactly as many bytes as it says.
-bool articles_by_counts(std::string_view content, std::vector<std::string_view>& articles) {
-  while (!content.empty()) {
-    const std::size_t lf = content.find('\n');
-    if (lf == std::string_view::npos || lf > 127) return false;
-    std::string_view line = content.substr(0, lf);
-    content.remove_prefix(lf + 1);
-    if (!newsdrop::is_batch(line)) return false;
-    line.remove_prefix(8);
-    if (line.empty() || (line[0] != ' ' && line[0] != '\t')) return false;
-    while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) line.remove_prefix(1);
-    std::uint64_t size = 0;
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
-      size = std::min<std::uint64_t>(size * 10 + static_cast<unsigned>(line[digits++] - '0'), 1ULL << 60);
-    }
-    if (digits == 0) return false;
-    for (char c : line.substr(digits)) {
-      if (c != ' ' && c != '\t' && c != '\r') return false;
-    }
-    if (size > content.size()) return false;
-    articles.push_back(content.substr(0, static_cast<std::size_t>(size)));
-    content.remove_prefix(static_cast<std::size_t>(size));
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> articles;
   if (!newsdrop::is_batch(input)) {
     articles.push_back(input);
-  } else if (!articles_by_counts(input, articles)) {
+  } else if (!fuzz::articles_by_counts(input, 127, articles)) {  // a longer line is no rnews line
     fuzz::check(starts_with(message, "The batch on standard input "), "a batch not whole was not refused");
     return 0;
   }
