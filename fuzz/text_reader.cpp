@@ -15,6 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/text_reader.h"
+#include "tests/support/plain_lines.h"
 
 namespace {
 
@@ -34,28 +35,6 @@ std::size_t pick_limit(std::uint8_t b) {
     default:
       return 255;
   }
-}
-
-// The lines of the bytes read in text mode, by the rule alone: the text is
-// the bytes before the first Ctrl-Z with every CR dropped; each line runs
-// to its first LF or for the limit of its read, whichever comes first.
-template <typename Limit>
-Lines plain_lines(std::string_view bytes, Limit next_limit) {
-  std::string text;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  Lines lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t limit = next_limit();
-    std::size_t n = 0;
-    while (n < limit && at + n < text.size() && text[at + n] != '\n') ++n;
-    if (n < limit && at + n < text.size()) ++n;  // the LF, within the limit
-    lines.push_back(text.substr(at, n));
-    at += n;
-  }
-  return lines;
 }
 
 template <typename Limit>
@@ -99,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto fixed = [limit] { return limit; };
   auto in = dos::TextReader::open(fuzz::names(), name);
   fuzz::check(in != nullptr, "a file in the private directory cannot be opened");
-  fuzz::check(reader_lines(*in, fixed) == plain_lines(file, fixed),
+  fuzz::check(reader_lines(*in, fixed) == test_support::plain_lines(file, fixed),
               "the reads differ from the plain reading");
   fuzz::check(in->rewind(), "the file cannot be rewound");
-  fuzz::check(reader_lines(*in, Limits(rest)) == plain_lines(file, Limits(rest)),
+  fuzz::check(reader_lines(*in, Limits(rest)) == test_support::plain_lines(file, Limits(rest)),
               "the reads with limits that change differ from the plain reading");
   return 0;
 }

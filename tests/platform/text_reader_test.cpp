@@ -14,6 +14,7 @@
 
 #include "platform/ascii.h"
 #include "tests/support/failing_calls.h"
+#include "tests/support/plain_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -228,27 +229,6 @@ TEST(TextReader, AReadErrorIsNotTheEndOfTheStream) {
   EXPECT_TRUE(in->failed());
 }
 
-// The lines that a plain reading of the bytes gives: the text is the bytes
-// before the first Ctrl-Z with every CR dropped, and each line runs to its
-// first LF or to the limit of its read, whichever comes first.
-Lines reference_lines(std::string_view bytes, const std::function<std::size_t()>& next_limit) {
-  std::string text;
-  for (char c : bytes) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
-  Lines lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t limit = next_limit();
-    std::size_t n = 0;
-    while (n < limit && at + n < text.size() && text[at + n] != '\n') ++n;
-    if (n < limit && at + n < text.size()) ++n;  // the LF, within the limit
-    lines.push_back(text.substr(at, n));
-    at += n;
-  }
-  return lines;
-}
-
 // The lines read one by one with the limits given, until the end.
 Lines reader_lines(dos::TextReader& in, const std::function<std::size_t()>& next_limit) {
   Lines lines;
@@ -334,7 +314,7 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
     for (std::size_t limit = 1; limit <= 300; limit += step) {
       SCOPED_TRACE(limit);
       auto fixed = [&] { return limit; };
-      const Lines want = reference_lines(bytes, fixed);
+      const Lines want = test_support::plain_lines(bytes, fixed);
       auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
       ASSERT_NE(in, nullptr);
       ASSERT_EQ(reader_lines(*in, fixed), want);
@@ -363,7 +343,7 @@ TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
     std::mt19937 limits(seed);
     std::uniform_int_distribution<std::size_t> limit(1, 300);
     auto changing = [&] { return limit(limits); };
-    const Lines want = reference_lines(bytes, changing);
+    const Lines want = test_support::plain_lines(bytes, changing);
     limit.reset();
     limits.seed(seed);
     auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
@@ -420,7 +400,7 @@ TEST(TextReader, ReadsAByteToTranslateWhereverItLiesAboutAReadsEnd) {
           auto in = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT");
           ASSERT_NE(in, nullptr);
           auto limit = [] { return std::size_t{126}; };
-          ASSERT_EQ(reader_lines(*in, limit), reference_lines(bytes, limit));
+          ASSERT_EQ(reader_lines(*in, limit), test_support::plain_lines(bytes, limit));
         }
       }
     }
