@@ -7,10 +7,9 @@
 // small vocabulary, so that the batch compresses about as well as news
 // text does.  The same argument always gives the same bytes.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/batch_main.h"
 #include "bench/random.h"
 
 namespace {
@@ -39,25 +38,16 @@ std::string line_of_words() {
   return s;
 }
 
+// One article: a header, then 5 to 64 lines of words.
+std::string article(unsigned n) {
+  std::string article = "Path: hub!site" + std::to_string(next(500)) + "!user\nFrom: user" +
+                        std::to_string(next(5000)) + "@site.example\nNewsgroups: comp.group" +
+                        std::to_string(next(300)) + "\nSubject: " + line_of_words() + "Message-ID: <" +
+                        std::to_string(n) + "@site.example>\nDate: Mon, 7 Jan 1991 09:05:03 GMT\n\n";
+  for (std::uint32_t lines = 5 + next(60); lines > 0; --lines) article += line_of_words();
+  return article;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: batch_gen MEGABYTES\n");
-    return 2;
-  }
-  const std::uint64_t target = std::strtoull(argv[1], nullptr, 10) * 1000000ULL;
-  std::uint64_t written = 0;
-  for (unsigned n = 0; written < target; ++n) {
-    std::string article = "Path: hub!site" + std::to_string(next(500)) + "!user\nFrom: user" +
-                          std::to_string(next(5000)) + "@site.example\nNewsgroups: comp.group" +
-                          std::to_string(next(300)) + "\nSubject: " + line_of_words() + "Message-ID: <" +
-                          std::to_string(n) + "@site.example>\nDate: Mon, 7 Jan 1991 09:05:03 GMT\n\n";
-    for (std::uint32_t lines = 5 + next(60); lines > 0; --lines) article += line_of_words();
-    const std::string head = "#! rnews " + std::to_string(article.size()) + "\n";
-    std::fwrite(head.data(), 1, head.size(), stdout);
-    std::fwrite(article.data(), 1, article.size(), stdout);
-    written += head.size() + article.size();
-  }
-  return std::fflush(stdout) == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return bench::batch_main(argc, argv, "batch_gen", article); }

@@ -9,10 +9,9 @@
 // text with a small base64 attachment.  The same argument always gives the
 // same bytes.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/batch_main.h"
 #include "bench/random.h"
 
 namespace {
@@ -218,19 +217,4 @@ std::string article(unsigned n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mime_batch_gen MEGABYTES\n");
-    return 2;
-  }
-  const std::uint64_t target = std::strtoull(argv[1], nullptr, 10) * 1000000ULL;
-  std::uint64_t written = 0;
-  for (unsigned n = 0; written < target; ++n) {
-    const std::string a = article(n);
-    const std::string head = "#! rnews " + std::to_string(a.size()) + "\n";
-    std::fwrite(head.data(), 1, head.size(), stdout);
-    std::fwrite(a.data(), 1, a.size(), stdout);
-    written += head.size() + a.size();
-  }
-  return std::fflush(stdout) == 0 ? 0 : 1;
-}
+int main(int argc, char** argv) { return bench::batch_main(argc, argv, "mime_batch_gen", article); }
