@@ -27,7 +27,8 @@ int batch_main(int argc, char** argv, const char* name, Article article) {
     std::fwrite(a.data(), 1, a.size(), stdout);
     written += head.size() + a.size();
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  // A write that failed before the last one is no success either.
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace bench
