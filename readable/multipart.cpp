@@ -25,15 +25,6 @@ Delimiter delimiter(std::string_view line, std::string_view boundary) {
   return kind;
 }
 
-// The part from `begin` to the start of the delimiter line at `line_start`,
-// without the line end before it.
-std::string_view part_before(std::string_view body, std::size_t begin, std::size_t line_start) {
-  std::size_t end = line_start;
-  if (end > begin && body[end - 1] == '\n') --end;
-  if (end > begin && body[end - 1] == '\r') --end;
-  return body.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string_view>> split_parts(std::string_view body, std::string_view boundary) {
@@ -48,7 +39,8 @@ std::optional<std::vector<std::string_view>> split_parts(std::string_view body, 
     if (line.size() < 2 || line[0] != '-' || line[1] != '-') continue;
     const Delimiter d = delimiter(line, boundary);
     if (d == Delimiter::kNone) continue;
-    if (started) parts.push_back(part_before(body, part_begin, line_start));
+    // The line end before the delimiter belongs to it, not to the part.
+    if (started) parts.push_back(line_content(body.substr(part_begin, line_start - part_begin)));
     if (d == Delimiter::kClose) return parts;
     started = true;
     part_begin = pos;
