@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace readable {
 namespace {
 
@@ -27,16 +29,6 @@ std::string collapsed(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-bool iequal_prefix(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
 }
 
 // The text lines as they are written: blanks collapsed, lines trimmed,
@@ -176,8 +168,8 @@ void close_element(TextLines& lines, Open& o) {
   if (o.link) {
     lines.close_link();
     const std::string text = collapsed(o.link_text);
-    const bool same = text == o.target ||
-                      (iequal_prefix(o.target, "mailto:") && o.target.substr(7) == text && !text.empty());
+    const bool same = text == o.target || (ascii::istarts_with(o.target, "mailto:") &&
+                                           o.target.substr(7) == text && !text.empty());
     if (text.empty() || !same) lines.text(" <" + o.target + ">");
   }
   if (o.block) lines.end_line();
