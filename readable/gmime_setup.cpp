@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/ascii.h"
+
 namespace readable {
 
 void ensure_gmime() {
@@ -17,11 +19,7 @@ std::string iconv_name(std::string_view charset) {
   ensure_gmime();
   const std::string given(charset);
   const char* name = g_mime_charset_iconv_name(given.c_str());
-  std::string out = name != nullptr ? name : given;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return ascii::to_upper(name != nullptr ? name : given);
 }
 
 }  // namespace readable
