@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/ascii.h"
+
 namespace pktview {
 namespace {
 
@@ -47,7 +49,7 @@ std::string run(iconv_t cd, std::string_view in, bool step_utf8) {
 bool is_utf8_name(std::string_view name) {
   std::string n;
   for (char c : name) {
-    if (c != '-' && c != '_') n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (c != '-' && c != '_') n += ascii::upper(c);
   }
   return n == "UTF8";
 }
