@@ -115,15 +115,7 @@ AppendFile::~AppendFile() {
 }
 
 bool AppendFile::read_at(std::int64_t offset, char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = calls_.pread(fd_, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
+  return read_all(calls_, fd_, data, size, static_cast<off_t>(offset)) == static_cast<long>(size);
 }
 
 bool AppendFile::cut_back(std::int64_t size) {
