@@ -38,34 +38,24 @@ char* move_without_cr(char* to, const char* from, std::size_t n) {
 }  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(NameResolver& names, std::string_view name) {
-  return opened(names.calls(), open_for_reading(names, name), nullptr);
-}
-
-std::unique_ptr<TextReader> TextReader::open(NameResolver& names, std::string_view name, Storage& storage) {
-  return opened(names.calls(), open_for_reading(names, name), &storage);
+  return opened(names.calls(), open_for_reading(names, name));
 }
 
 std::unique_ptr<TextReader> TextReader::standard_input(FileCalls& calls) {
-  return std::unique_ptr<TextReader>(new TextReader(calls, STDIN_FILENO, false, nullptr));
+  return std::unique_ptr<TextReader>(new TextReader(calls, STDIN_FILENO, false));
 }
 
 // The first read tells a directory (which cannot be opened) without a call
 // of its own.  Its bytes are left as read, for untaken().
-std::unique_ptr<TextReader> TextReader::opened(FileCalls& calls, int fd, Storage* storage) {
+std::unique_ptr<TextReader> TextReader::opened(FileCalls& calls, int fd) {
   if (fd < 0) return nullptr;
-  std::unique_ptr<TextReader> reader(new TextReader(calls, fd, true, storage));
+  std::unique_ptr<TextReader> reader(new TextReader(calls, fd, true));
   if (!reader->read_more() && reader->failed_ && errno == EISDIR) return nullptr;
   return reader;
 }
 
-TextReader::TextReader(FileCalls& calls, int fd, bool owned, Storage* storage)
-    : calls_(calls), fd_(fd), owned_(owned), buffer_(storage != nullptr && !storage->lent ? *storage : own_) {
-  buffer_.lent = true;
-}
-
 TextReader::~TextReader() {
   if (owned_) calls_.close(fd_);
-  buffer_.lent = false;
 }
 
 // Reads the next block of bytes after the text not yet handed out, which

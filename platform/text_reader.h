@@ -15,21 +15,10 @@ namespace dos {
 
 class TextReader {
  public:
-  // The buffer of a reader, which readers of files opened one after
-  // another may share (one at a time): a reader opened while another holds
-  // it makes one of its own.
-  struct Storage {
-    std::unique_ptr<char[]> bytes;  // not cleared when made: only bytes read are looked at
-    std::size_t size = 0;
-    bool lent = false;  // a reader holds it
-  };
-
   // Opens a DOS-style name for text reading through `names`, whose calls
   // the file is then read with; nullptr when it cannot be opened (a
   // directory cannot be opened either).
   static std::unique_ptr<TextReader> open(NameResolver& names, std::string_view name);
-  // The same, with the buffer in `storage`, which must outlive the reader.
-  static std::unique_ptr<TextReader> open(NameResolver& names, std::string_view name, Storage& storage);
   // Reads the process's standard input through `calls`.  The descriptor is
   // not closed.
   static std::unique_ptr<TextReader> standard_input(FileCalls& calls);
@@ -77,8 +66,8 @@ class TextReader {
   bool failed() const { return failed_; }
 
  private:
-  TextReader(FileCalls& calls, int fd, bool owned, Storage* storage);
-  static std::unique_ptr<TextReader> opened(FileCalls& calls, int fd, Storage* storage);
+  TextReader(FileCalls& calls, int fd, bool owned) : calls_(calls), fd_(fd), owned_(owned) {}
+  static std::unique_ptr<TextReader> opened(FileCalls& calls, int fd);
   bool read_more();
   bool fill();
   bool next_line_read(std::string_view& line, std::size_t limit);
@@ -86,9 +75,11 @@ class TextReader {
 
   FileCalls& calls_;
   int fd_;
-  bool owned_;          // the descriptor is closed with the reader
-  Storage own_;         // the buffer of a reader with no storage to use
-  Storage& buffer_;     // own_, or the storage lent to this reader
+  bool owned_;  // the descriptor is closed with the reader
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;  // not cleared when made: only bytes read are looked at
+    std::size_t size = 0;
+  } buffer_;
   bool ended_ = false;  // end of file or Ctrl-Z reached
   bool failed_ = false;
   // In the buffer: the text not yet handed out is [start_, end_), the bytes

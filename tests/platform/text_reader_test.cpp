@@ -141,12 +141,6 @@ TEST(TextReader, OpensByDosNameAndNotADirectory) {
   EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "SUB"), nullptr);
   EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "sub/"), nullptr);
   EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "MISSING"), nullptr);
-  dos::TextReader::Storage storage;
-  EXPECT_EQ(dos::TextReader::open(test_support::plain_names(), dir / "SUB", storage), nullptr);
-  EXPECT_FALSE(storage.lent);
-  auto shared = dos::TextReader::open(test_support::plain_names(), dir / "SUB\\TAMB.INI", storage);
-  ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(all_lines(*shared, 254), (Lines{"x\n"}));
 }
 
 // The first read's bytes as the file holds them, and the lines after a
@@ -298,12 +292,10 @@ Lines lines_from_short_reads(const std::string& bytes, std::uint32_t seed, std::
 }
 
 // The reader against the plain reading, on seeded random inputs, for every
-// limit from 1 to 300, from a file (read again after a rewind, and with a
-// buffer shared, grown by earlier long lines) and from reads that return
-// short.
+// limit from 1 to 300, from a file (read again after a rewind) and from
+// reads that return short.
 TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
   TempDir dir;
-  dos::TextReader::Storage storage;
   std::mt19937 rng(8);
   for (std::uint32_t seed = 0; seed < 24; ++seed) {
     SCOPED_TRACE(seed);
@@ -320,9 +312,6 @@ TEST(TextReader, ReadsAsThePlainReadingForEveryLimit) {
       ASSERT_EQ(reader_lines(*in, fixed), want);
       ASSERT_TRUE(in->rewind());
       ASSERT_EQ(reader_lines(*in, fixed), want);
-      auto shared = dos::TextReader::open(test_support::plain_names(), dir / "F.TXT", storage);
-      ASSERT_NE(shared, nullptr);
-      ASSERT_EQ(reader_lines(*shared, fixed), want);
       if (limit % 23 == 1 || limit == 126 || limit == 254 || limit == 255) {
         ASSERT_EQ(lines_from_short_reads(bytes, seed, limit), want);
       }
@@ -354,30 +343,6 @@ TEST(TextReader, ReadsAsThePlainReadingWhenTheLimitChanges) {
     limit.reset();
     ASSERT_EQ(reader_lines(*in, changing), want);
   }
-}
-
-// Two readers open in one storage at once each read their own file.
-TEST(TextReader, ASecondReaderInABusyStorageReadsItsOwnFile) {
-  TempDir dir;
-  write_file(dir / "A.TXT", "a1\na2\n");
-  write_file(dir / "B.TXT", "b1\nb2\n");
-  dos::TextReader::Storage storage;
-  auto a = dos::TextReader::open(test_support::plain_names(), dir / "A.TXT", storage);
-  ASSERT_NE(a, nullptr);
-  std::string line;
-  ASSERT_TRUE(a->read_line(line, 254));
-  EXPECT_EQ(line, "a1\n");
-  {
-    auto b = dos::TextReader::open(test_support::plain_names(), dir / "B.TXT", storage);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(all_lines(*b, 254), (Lines{"b1\n", "b2\n"}));
-  }
-  EXPECT_EQ(all_lines(*a, 254), (Lines{"a2\n"}));
-  EXPECT_FALSE(a->failed());
-  a.reset();
-  auto again = dos::TextReader::open(test_support::plain_names(), dir / "B.TXT", storage);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(all_lines(*again, 254), (Lines{"b1\n", "b2\n"}));
 }
 
 // One CR, NUL or Ctrl-Z among lines of letters, at each place about the
