@@ -7,20 +7,13 @@
 #include "common/text.h"
 #include "platform/ascii.h"
 #include "platform/text_reader.h"
+#include "readable/blanks.h"
 
 namespace readable {
 namespace {
 
 constexpr std::string_view kSection = "[DRELL]";
 constexpr std::string_view kKey = "CHARSET";
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The value of a CHARSET line, or false when the line is not one.
 bool key_value(std::string_view line, std::string& value) {

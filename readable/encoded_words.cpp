@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "readable/blanks.h"
 #include "readable/charset.h"
 #include "readable/transfer_encoding.h"
 
 namespace readable {
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
 
 struct Word {
   std::size_t begin, end;  // the word's place in the value

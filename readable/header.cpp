@@ -3,12 +3,11 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "readable/blanks.h"
 #include "readable/text_lines.h"
 
 namespace readable {
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // The length of the name of a field line ("Name:" or "Name :"), 0 when the
 // line is no field.

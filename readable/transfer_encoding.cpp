@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "readable/blanks.h"
+
 namespace readable {
 namespace {
 
@@ -15,8 +17,6 @@ int base64_value(char c) {
   if (c == '=') return -1;
   return -2;
 }
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // Base64 decoding by groups of four.
 class Base64 {
