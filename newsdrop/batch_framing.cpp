@@ -15,9 +15,8 @@ constexpr std::uint64_t kSizeLimit = std::uint64_t{1} << 50;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// The count of an rnews line: "#! rnews", blanks, decimal digits, and
-// nothing but blanks or a CR before the line end.  False when it is no
-// such line.
+}  // namespace
+
 bool rnews_count(std::string_view line, std::uint64_t& size) {
   if (!drell::is_rnews_line(line)) return false;
   std::size_t i = drell::kRnews.size();
@@ -34,8 +33,6 @@ bool rnews_count(std::string_view line, std::uint64_t& size) {
   while (i < line.size() && (blank(line[i]) || line[i] == '\r')) ++i;
   return i == line.size();
 }
-
-}  // namespace
 
 bool BatchFraming::broken(std::string why) {
   broken_ = true;

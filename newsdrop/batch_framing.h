@@ -11,6 +11,11 @@
 
 namespace newsdrop {
 
+// The count of an rnews line without its line end: "#! rnews", blanks,
+// decimal digits, and nothing but blanks or a CR after them.  False when it
+// is no such line.
+bool rnews_count(std::string_view line, std::uint64_t& size);
+
 class BatchFraming {
  public:
   // Takes the next bytes of the batch; false once the framing is broken

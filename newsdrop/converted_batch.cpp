@@ -6,7 +6,6 @@
 
 #include "common/fatal.h"
 #include "common/format.h"
-#include "common/rnews.h"
 #include "newsdrop/batch_form.h"
 
 namespace newsdrop {
@@ -15,15 +14,6 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr unsigned kMostWorkers = 4;
 constexpr std::size_t kWindowRuns = 2 * kMostWorkers;
-
-// The count of an rnews line that the framing check has taken.
-std::uint64_t rnews_size(std::string_view line) {
-  std::uint64_t size = 0;
-  std::size_t i = drell::kRnews.size();
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) size = size * 10 + (line[i] - '0');
-  return size;
-}
 
 }  // namespace
 
@@ -145,7 +135,9 @@ bool ConvertedBatch::take_run() {
   std::size_t taken = 0;
   for (;;) {
     if (line.empty() && !take_line(line)) break;
-    const std::uint64_t size = rnews_size(line);
+    // The framing check has taken the line: it is one.
+    std::uint64_t size = 0;
+    rnews_count(std::string_view(line).substr(0, line.size() - 1), size);
     if (size > kConvertLimit) {
       if (!run->sizes.empty()) {
         pending_line_ = std::move(line);  // alone, in a run of its own
