@@ -87,7 +87,7 @@ void BM_CheckFraming(benchmark::State& state) {
     for (std::size_t at = 0; at < text.size(); at += 64 * 1024)
       framing.feed(std::string_view(text).substr(at, 64 * 1024));
     if (!framing.end()) state.SkipWithError("framing broken");
-    benchmark::DoNotOptimize(framing.articles());
+    benchmark::DoNotOptimize(framing);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));

@@ -51,15 +51,11 @@ bool BatchFraming::not_a_line(std::string_view line, std::uint64_t where) {
 bool BatchFraming::feed(std::string_view bytes) {
   if (broken_) return false;
   while (!bytes.empty()) {
-    if (in_article_) {
+    if (left_ > 0) {
       const std::uint64_t n = left_ < bytes.size() ? left_ : bytes.size();
       left_ -= n;
       at_ += n;
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      if (left_ == 0) {
-        in_article_ = false;
-        ++articles_;
-      }
       continue;
     }
     const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
@@ -74,18 +70,13 @@ bool BatchFraming::feed(std::string_view bytes) {
     if (!rnews_count(line_, size_)) return not_a_line(line_, start);
     line_.clear();
     left_ = size_;
-    in_article_ = true;
-    if (left_ == 0) {
-      in_article_ = false;
-      ++articles_;
-    }
   }
   return true;
 }
 
 bool BatchFraming::end() {
   if (broken_) return false;
-  if (in_article_) {
+  if (left_ > 0) {
     return broken(drell::format("ends %llu byte%s short of its last article of %llu bytes",
                                 static_cast<unsigned long long>(left_), left_ == 1 ? "" : "s",
                                 static_cast<unsigned long long>(size_)));

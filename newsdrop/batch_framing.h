@@ -27,8 +27,6 @@ class BatchFraming {
   // What is wrong, in a few words ("ends 12 bytes short of its last
   // article", ...).
   const std::string& error() const { return error_; }
-  // The articles seen whole so far.
-  std::uint64_t articles() const { return articles_; }
 
  private:
   bool broken(std::string why);
@@ -38,8 +36,6 @@ class BatchFraming {
   std::uint64_t left_ = 0;  // bytes of the current article still to come
   std::uint64_t size_ = 0;  // the current article's count
   std::uint64_t at_ = 0;    // bytes taken so far
-  std::uint64_t articles_ = 0;
-  bool in_article_ = false;
   bool broken_ = false;
   std::string error_;
 };
