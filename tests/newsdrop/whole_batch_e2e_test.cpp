@@ -225,9 +225,7 @@ TEST_F(WholeBatch, ABombStopsAtTheReserveOfASmallFileSystem) {
   if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
     GTEST_SKIP() << "needs root and unshare for a file system of its own";
   const std::string zeros(32 << 20, '\0');
-  const std::string bombs[] = {
-      packed("#! rnews " + std::to_string(zeros.size()) + "\n" + zeros, Packing::kBzip2),
-      packed(zeros, Packing::kBzip2)};
+  const std::string bombs[] = {packed(framed(zeros), Packing::kBzip2), packed(zeros, Packing::kBzip2)};
   const auto run_small = [&](const std::string& input, const std::string& options) {
     test_support::RunOptions o;
     o.input = input;
