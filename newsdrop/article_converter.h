@@ -26,6 +26,11 @@ class ArticleConverter {
   virtual void tell(std::uint64_t number, std::string_view notes) = 0;
 };
 
+// `article` as `converter` makes it, or, where the converter throws, as it
+// came, with a note that says so: one article never stops the drop.
+std::string converted_or_as_it_came(ArticleConverter& converter, std::string_view article,
+                                    std::string& notes);
+
 // Articles larger than this are spooled as they came: the conversion holds
 // an article whole, and a batch's counts are not to choose how much memory
 // the drop takes.

@@ -45,13 +45,8 @@ void ConvertedBatch::convert_run(Run& run, ArticleConverter& converter) {
   for (std::size_t k = 0; k < run.sizes.size(); ++k) {
     const std::string_view article = std::string_view(run.in).substr(at, run.sizes[k]);
     at += run.sizes[k];
-    std::string converted, said;
-    try {
-      converted = converter.convert(article, said);
-    } catch (const std::exception& e) {
-      converted = std::string(article);
-      said = std::string("not converted (") + e.what() + "), spooled as it came\n";
-    }
+    std::string said;
+    const std::string converted = converted_or_as_it_came(converter, article, said);
     out += rnews_line(static_cast<long long>(converted.size()));
     out += converted;
     if (!said.empty()) notes.emplace_back(k, std::move(said));

@@ -176,7 +176,7 @@ std::string drop_batch(dos::NameResolver& names, ByteSource& input, const std::s
       text.reserve(static_cast<std::size_t>(size));
       read_back([&](std::string_view bytes) { text.append(bytes); });
       std::string notes;
-      const std::string converted = settings.converter->convert(text, notes);
+      const std::string converted = converted_or_as_it_came(*settings.converter, text, notes);
       if (!notes.empty()) settings.converter->tell(1, notes);
       put(rnews_line(static_cast<long long>(converted.size())));
       put(converted);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/fatal.h"
 #include "newsdrop/drop.h"
@@ -132,6 +133,34 @@ TEST(SpoolName, LaterSecondsSortLaterAcrossEveryDigitCount) {
   }
   EXPECT_EQ(newsdrop::spool_name(999999999, 42, 0), "N0999999999-42-0.DAT");
   EXPECT_EQ(newsdrop::spool_name(1000000000, 42, 3), "N1000000000-42-3.DAT");
+}
+
+// A converter that throws on every article, and what it was told.
+class ThrowingConverter : public newsdrop::ArticleConverter {
+ public:
+  std::string convert(std::string_view, std::string&) override { throw std::runtime_error("no way"); }
+  std::unique_ptr<ArticleConverter> another() const override { return std::make_unique<ThrowingConverter>(); }
+  void tell(std::uint64_t number, std::string_view notes) override {
+    told += std::to_string(number) + ": " + std::string(notes);
+  }
+  std::string told;
+};
+
+// An article the converter throws on is spooled as it came, with a note,
+// whether it came bare or in a batch.
+TEST_F(SpoolSeam, AnArticleTheConverterThrowsOnIsSpooledAsItCame) {
+  for (const bool bare : {true, false}) {
+    ThrowingConverter converter;
+    newsdrop::DropSettings settings;
+    settings.min_free = 0;
+    settings.converter = &converter;
+    const std::string input = bare ? "From: a\n\nb\n" : kBatch;
+    MemorySource in(input);
+    path = newsdrop::drop_batch(calls.names, in, spool, settings);
+    EXPECT_EQ(test_support::read_file(path), kBatch) << bare;
+    EXPECT_EQ(converter.told, "1: not converted (no way), spooled as it came\n") << bare;
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace
